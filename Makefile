@@ -1,0 +1,39 @@
+# The two commands of the README:
+#   make run   - builds the program and runs it on the shipped sample file
+#   make test  - builds everything and runs the whole test suite
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all run test deps deps-test build build-tests bench clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh build
+
+deps-test:
+	@bash tools/install-deps.sh test
+
+build: deps
+	cmake -S . -B $(BUILD) -DQUILVEN_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quilven
+
+run: build
+	./$(BUILD)/quilven samples/letter.txt /T /E
+
+build-tests: deps-test
+	cmake -S . -B $(BUILD) -DQUILVEN_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build-tests
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@bash tools/install-deps.sh bench
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

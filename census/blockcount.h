@@ -1,0 +1,27 @@
+// The census of a whole block at a time, with the state that the byte-at-a-
+// time census would carry from one block into the next.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "census/census.h"
+
+namespace census {
+
+struct CarryState {
+  int64_t LineLength = 0;    // length of the line being read
+  bool PendingCr = false;    // the last byte counted was a CR whose follower is not yet seen
+  bool PendingEsc = false;   // the last byte counted was an ESC whose follower is not yet seen
+  bool Stopped = false;      // the SUB stop was reached: nothing more is counted
+};
+
+// Counts one block into counters, exactly as the byte-at-a-time census does
+// for the same bytes, given what the previous blocks left in carry.
+void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
+                CensusCounterSet& counters);
+
+// The end of the input: a pending CR or ESC has no follower.
+void FinishCount(CarryState& carry, CensusCounterSet& counters);
+
+}  // namespace census

@@ -1,0 +1,106 @@
+#include "census/driver.h"
+
+#include <vector>
+
+#include "census/census.h"
+#include "census/report.h"
+#include "help/helpfile.h"
+#include "national/national.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+
+namespace census {
+
+OptionFlagSet OptionFlags;
+std::string InputName;
+std::string OutputName;
+platform::TextStream ReportOutput;
+
+std::array<params::ParamDescriptor, ParamCount> ParamTable{{
+    {params::ExistingFile, false, "I", 0, ""},
+    // The report file keeps the case it was typed in: this file system tells
+    // upper from lower case.
+    {params::Text, false, "O", 0, ""},
+}};
+
+std::array<params::ParamDescriptor, OptionCount> OptionTable{{
+    {params::OnOff, false, "ESCLIST", 0, "OFF"},
+    {params::OnOff, false, "DETAILS", 0, "ON"},
+    {params::OnOff, false, "C1", 0, "OFF"},
+    {params::OnOff, false, "SUB", 0, "OFF"},
+    {params::OnOff, false, "TOTAL", 0, "OFF"},
+}};
+
+namespace {
+
+enum OptionIndex { EscListOption, DetailsOption, C1Option, SubOption, TotalOption };
+
+bool IsOn(OptionIndex option) { return OptionTable[option].Value == "ON"; }
+
+void WriteVersion() {
+  std::string line = std::string(VersionText) + "\r\n";
+  int code = platform::WriteAll(1, line.data(), line.size());
+  if (code != 0) platform::FatalError(code, "write version");
+}
+
+}  // namespace
+
+void Initialise(std::span<const std::string> args) {
+  if (args.empty() || (args.size() == 1 && args[0] == "--help")) {
+    help::ShowHelp();
+    platform::EndProgram(platform::ExitSuccess);
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    WriteVersion();
+    platform::EndProgram(platform::ExitSuccess);
+  }
+
+  params::ParseCommandLine(args, ParamTable.data(), ParamCount, OptionTable.data(), OptionCount);
+
+  OptionFlags.EscList = IsOn(EscListOption);
+  OptionFlags.Details = IsOn(DetailsOption);
+  OptionFlags.C1 = IsOn(C1Option);
+  OptionFlags.Sub = IsOn(SubOption);
+  OptionFlags.Total = IsOn(TotalOption);
+
+  // Names are not cut: the system's own limit on names applies.
+  InputName = ParamTable[0].Value;
+  OutputName = ParamTable[1].Given ? ParamTable[1].Value : std::string();
+
+  // The input is opened, read only, before the report file is created, so a
+  // missing input never creates or truncates a report.
+  platform::FileOpenMode = platform::ModeReadOnly;
+  OpenInput(InputName);
+  platform::FileOpenMode = platform::ModeReadWrite;
+
+  // Truncating the report file would destroy the input before it is read.
+  if (!OutputName.empty() && platform::IsSameFile(InputDescriptor(), OutputName))
+    params::ReportParamError("Report file is the input file: " + OutputName);
+
+  platform::StreamCreate(ReportOutput, OutputName);
+}
+
+int RunProgram(int argc, char** argv) {
+  platform::SetProgramArgument(argc > 0 ? argv[0] : nullptr);
+  platform::ConsoleStartup();
+  national::InitNationalTables(platform::SystemDosServices());
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Initialise(args);
+
+  WriteHeader();
+  BuildCharNameTable();
+  CensusCounters = CensusCounterSet{};
+  RunCensus();
+  WriteReport();
+
+  CloseInput();
+  // The last piece of the report is written here; its failure is fatal like
+  // every other write, never an exit code of 0.
+  platform::StreamClose(ReportOutput);
+  return platform::ExitSuccess;
+}
+
+}  // namespace census

@@ -1,0 +1,45 @@
+// The program's entry and driver: start-up in its fixed order, the settings
+// of the run, and the phases one after the other.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "params/params.h"
+#include "platform/textstream.h"
+
+namespace census {
+
+struct OptionFlagSet {
+  bool EscList = false;
+  bool Details = true;
+  bool C1 = false;
+  bool Total = false;
+  bool Sub = false;
+};
+
+// The settings of the run, established by Initialise.
+extern OptionFlagSet OptionFlags;
+extern std::string InputName;   // empty: standard input
+extern std::string OutputName;  // empty: standard output
+extern platform::TextStream ReportOutput;
+
+// The program's command-line declaration with its defaults.
+inline constexpr int16_t ParamCount = 2;
+inline constexpr int16_t OptionCount = 5;
+extern std::array<params::ParamDescriptor, ParamCount> ParamTable;
+extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
+
+// The text written for --version.
+inline constexpr const char* VersionText = "QUILVEN v. 1.2";
+
+// Either ends the program (help shown, version written, a parameter error)
+// or returns with the settings established, the input open and
+// ReportOutput created.
+void Initialise(std::span<const std::string> args);
+
+// The whole run; returns the exit code of an orderly end.
+int RunProgram(int argc, char** argv);
+
+}  // namespace census

@@ -1,0 +1,2 @@
+// The help pager. (To be written with the help viewer.)
+#pragma once

@@ -1,0 +1,57 @@
+#include "platform/breakkey.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/fatal.h"
+
+namespace platform {
+namespace {
+
+volatile std::sig_atomic_t breakFlag = 0;
+
+void OnInterrupt(int) { breakFlag = 1; }
+
+void WriteAll(int fd, const char* text, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, text, size);
+    if (n <= 0) return;
+    text += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void InstallBreakHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool BreakRequested() { return breakFlag != 0; }
+
+void RequestBreak() { breakFlag = 1; }
+
+void EndByBreak() {
+  int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0) {
+    // Drop what was typed ahead, as the console empties its keyboard buffer.
+    tcflush(tty, TCIFLUSH);
+    WriteAll(tty, "^C\r\n", 4);
+    ::close(tty);
+  } else {
+    WriteAll(STDERR_FILENO, "^C\r\n", 4);
+  }
+  EndProgram(ExitBreak);
+}
+
+void CheckBreak() {
+  if (BreakRequested()) EndByBreak();
+}
+
+}  // namespace platform

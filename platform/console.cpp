@@ -1,0 +1,9 @@
+#include "platform/console.h"
+
+#include "platform/breakkey.h"
+
+namespace platform {
+
+void ConsoleStartup() { InstallBreakHandler(); }
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// The program's one way of ending: orderly ends, parameter errors, and the
+// fatal input/output error with its "Runtime error NNN at WHERE." line.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Exit codes of the program.
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitNoHelp = 1;       // help file missing or too long
+inline constexpr int ExitParamError = 2;   // every parameter error
+inline constexpr int ExitBreak = 255;      // Ctrl-C
+
+// Error codes of fatal errors that are not the system's errno.
+inline constexpr int ErrorDiskFull = 101;  // a write stored fewer bytes than asked
+inline constexpr int ErrorNoMemory = 203;  // the heap could not supply a block
+
+// Ends the program with the given exit code. Handlers registered with
+// atexit (the terminal's restore among them) run.
+[[noreturn]] void EndProgram(int exitCode);
+
+// Writes "Runtime error NNN at WHERE." and a line end to standard output and
+// ends the program with exit code NNN. WHERE names the operation that failed
+// so that a person can tell what went wrong ("write report", "read input").
+[[noreturn]] void FatalError(int code, std::string_view where);
+
+// FatalError for a failed system call: the code is errno, except that ENOSPC
+// and EDQUOT are reported as a full disk (101) and ENOMEM as 203.
+[[noreturn]] void FatalErrno(int savedErrno, std::string_view where);
+
+// Maps errno to the error code of the fatal message (see FatalErrno).
+int ErrorCodeOf(int savedErrno);
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// The file layer: opening, reading, creating and closing files by name, over
+// POSIX descriptors. Names are handed to the system whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Access mode in which existing files are opened: 0 read only, 2 read and
+// write (the value at program start). Process-wide, as in the design of the
+// file layer; the parser and the driver switch it around their opens.
+extern int FileOpenMode;
+
+inline constexpr int ModeReadOnly = 0;
+inline constexpr int ModeReadWrite = 2;
+
+// Opens an existing file for reading (mode 0) or reading and writing (2).
+// Returns the descriptor, or -errno. A directory is refused with -EISDIR.
+// The open never blocks on a FIFO or a device: it is made non-blocking and
+// switched back to blocking once open.
+int OpenExisting(const std::string& name, int mode);
+
+// True when an existing file (not a directory) of that name can be opened in
+// the given mode. Nothing is read or created; a FIFO is never waited on.
+bool CanOpenExisting(const std::string& name, int mode);
+
+// What the command line needs to know about a name.
+bool IsExistingFile(const std::string& name);       // exists, not a directory
+bool IsExistingDirectory(const std::string& name);
+
+// Reads up to size bytes. Returns the count (0 at the end of the stream) or
+// -errno. An interrupted read is retried unless a break is pending, in which
+// case the program ends by the break.
+long ReadSome(int fd, void* buffer, size_t size);
+
+// Creates the named file with mode 0666 less the umask, or truncates it.
+// Returns the descriptor or -errno.
+int CreateOrTruncate(const std::string& name);
+
+// True when the descriptor and the named file are the same file (the same
+// device and inode). False when the name does not exist.
+bool IsSameFile(int fd, const std::string& name);
+
+// Closes a descriptor; a failure is a fatal input/output error at 'where'.
+void CloseOrFail(int fd, const char* where);
+
+// Writes all of size bytes. Returns 0, or the error code of the fatal
+// message (errno, or 101 for a write that stored fewer bytes than asked).
+int WriteAll(int fd, const void* data, size_t size);
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks for the given purpose:
+#   build  - compiler and CMake
+#   test   - the above, GoogleTest, libvterm, clang with libFuzzer
+#   bench  - the above, and the tools the benchmark compares against
+# As root the packages are installed with apt-get; otherwise the missing ones
+# are named and the script fails.
+set -euo pipefail
+
+purpose=${1:-build}
+need=()
+
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_file() { [ -e "$1" ]; }
+
+check() {  # package, test...
+  local package=$1; shift
+  if ! "$@"; then need+=("$package"); fi
+}
+
+check g++ have_cmd g++
+check cmake have_cmd cmake
+check make have_cmd make
+check pkg-config have_cmd pkg-config
+if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
+  check libgtest-dev have_file /usr/include/gtest/gtest.h
+  check libgmock-dev have_file /usr/include/gmock/gmock.h
+  check libvterm-dev have_file /usr/include/vterm.h
+  check clang have_cmd clang++
+  check libclang-rt-14-dev eval 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || [ "$(uname -m)" != x86_64 ]'
+fi
+if [ "$purpose" = bench ]; then
+  check dos2unix have_cmd dos2unix
+  check ent have_cmd ent
+  check time have_file /usr/bin/time
+fi
+
+[ ${#need[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
+  echo "Installing: ${need[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+else
+  echo "Missing packages: ${need[*]}" >&2
+  echo "Install them with: sudo apt-get install ${need[*]}" >&2
+  exit 1
+fi
