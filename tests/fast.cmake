@@ -1,0 +1,1 @@
+# Tests of the block census against the byte-at-a-time census.
