@@ -17,9 +17,18 @@ struct CarryState {
 };
 
 // Counts one block into counters, exactly as the byte-at-a-time census does
-// for the same bytes, given what the previous blocks left in carry.
+// for the same bytes, given what the previous blocks left in carry. Blocks
+// may have any size, 0 included; the split points change nothing.
+//
+// The fast version: interleaved sub-tables for the byte counts, then scans
+// for LF, CR, ESC and SUB chosen by how often each occurs in the block.
 void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
                 CensusCounterSet& counters);
+
+// The same as a plain byte loop: slow, but plainly right; the fast version
+// is tested against it.
+void CountBlockPlain(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
+                     CensusCounterSet& counters);
 
 // The end of the input: a pending CR or ESC has no follower.
 void FinishCount(CarryState& carry, CensusCounterSet& counters);
