@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -13,44 +14,131 @@
 namespace census {
 namespace {
 
+// The block is taken in pieces small enough that the piece, its masks and the
+// sub-tables stay in the first-level cache together.
+constexpr size_t PieceSize = 16384;
+constexpr size_t PieceWords = PieceSize / 64;
+
+using CountSet = std::array<int64_t, 256>;
+
 // ---------------------------------------------------------------------------
 // Byte counts.
 //
 // A single table falls to a fraction of its speed on a run of one byte value:
 // each increment waits for the store of the one before. Eight sub-tables, fed
-// one byte lane each from 64-bit loads, keep eight independent chains.
+// alternately from two 64-bit loads, keep eight independent chains.
 
 constexpr size_t SubTables = 8;
-// A 32-bit sub-table counter stays exact for this many bytes per pass.
-constexpr size_t SubTableSpan = size_t{1} << 30;
-
 using SubTableSet = std::array<std::array<uint32_t, 256>, SubTables>;
-using CountSet = std::array<int64_t, 256>;
 
-inline void CountWord(uint64_t w, SubTableSet& t) {
-  t[0][w & 0xff]++;
-  t[1][(w >> 8) & 0xff]++;
-  t[2][(w >> 16) & 0xff]++;
-  t[3][(w >> 24) & 0xff]++;
-  t[4][(w >> 32) & 0xff]++;
-  t[5][(w >> 40) & 0xff]++;
-  t[6][(w >> 48) & 0xff]++;
-  t[7][w >> 56]++;
+inline void CountWordPair(uint64_t a, uint64_t b, SubTableSet& t) {
+  t[0][a & 0xff]++;
+  t[1][b & 0xff]++;
+  t[2][(a >> 8) & 0xff]++;
+  t[3][(b >> 8) & 0xff]++;
+  t[4][(a >> 16) & 0xff]++;
+  t[5][(b >> 16) & 0xff]++;
+  t[6][(a >> 24) & 0xff]++;
+  t[7][(b >> 24) & 0xff]++;
+  t[0][(a >> 32) & 0xff]++;
+  t[1][(b >> 32) & 0xff]++;
+  t[2][(a >> 40) & 0xff]++;
+  t[3][(b >> 40) & 0xff]++;
+  t[4][(a >> 48) & 0xff]++;
+  t[5][(b >> 48) & 0xff]++;
+  t[6][a >> 56]++;
+  t[7][b >> 56]++;
 }
 
-void CountBytesInto(const uint8_t* p, size_t n, SubTableSet& t) {
+void CountBytes(const uint8_t* p, size_t n, SubTableSet& t) {
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     uint64_t a, b;
     std::memcpy(&a, p + i, 8);
     std::memcpy(&b, p + i + 8, 8);
-    CountWord(a, t);
-    CountWord(b, t);
+    CountWordPair(a, b, t);
   }
   for (; i < n; ++i) t[i % SubTables][p[i]]++;
 }
 
-void AddSubTables(const SubTableSet& t, CountSet& counts) {
+// ---------------------------------------------------------------------------
+// Masks of the LF and the ESC positions of a piece: bit j of word k stands
+// for byte 64k + j. A second pass over the piece, which is in the cache by
+// then; sharing the counting pass makes both slower.
+
+struct PieceMasks {
+  std::array<uint64_t, PieceWords> Lf;
+  std::array<uint64_t, PieceWords> Esc;
+};
+
+// Returns the number of mask words.
+size_t MaskPortably(const uint8_t* p, size_t n, size_t k, PieceMasks& masks) {
+  for (; k * 64 < n; ++k) {
+    const uint8_t* q = p + k * 64;
+    size_t len = std::min<size_t>(64, n - k * 64);
+    uint64_t lf = 0, esc = 0;
+    for (size_t j = 0; j < len; ++j) {
+      lf |= static_cast<uint64_t>(q[j] == LF) << j;
+      esc |= static_cast<uint64_t>(q[j] == ESC) << j;
+    }
+    masks.Lf[k] = lf;
+    masks.Esc[k] = esc;
+  }
+  return k;
+}
+
+#if QUILVEN_X86_64
+inline uint64_t EqualMask16(__m128i bytes, __m128i value) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, value)));
+}
+
+// SSE2 is there on every x86-64.
+size_t MaskSse2(const uint8_t* p, size_t n, PieceMasks& masks) {
+  const __m128i lfs = _mm_set1_epi8(static_cast<char>(LF));
+  const __m128i escs = _mm_set1_epi8(static_cast<char>(ESC));
+  size_t k = 0;
+  for (; (k + 1) * 64 <= n; ++k) {
+    uint64_t lf = 0, esc = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * 64 + 16 * i));
+      lf |= EqualMask16(v, lfs) << (16 * i);
+      esc |= EqualMask16(v, escs) << (16 * i);
+    }
+    masks.Lf[k] = lf;
+    masks.Esc[k] = esc;
+  }
+  return MaskPortably(p, n, k, masks);
+}
+
+__attribute__((target("avx2"))) size_t MaskAvx2(const uint8_t* p, size_t n,
+                                                PieceMasks& masks) {
+  const __m256i lfs = _mm256_set1_epi8(static_cast<char>(LF));
+  const __m256i escs = _mm256_set1_epi8(static_cast<char>(ESC));
+  size_t k = 0;
+  for (; (k + 1) * 64 <= n; ++k) {
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k * 64));
+    __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k * 64 + 32));
+    uint64_t lfLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, lfs)));
+    uint64_t lfHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, lfs)));
+    uint64_t escLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, escs)));
+    uint64_t escHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, escs)));
+    masks.Lf[k] = lfLo | lfHi << 32;
+    masks.Esc[k] = escLo | escHi << 32;
+  }
+  return MaskPortably(p, n, k, masks);
+}
+#endif
+
+size_t MaskPiece(const uint8_t* p, size_t n, PieceMasks& masks) {
+#if QUILVEN_X86_64
+  // The processor is asked every time: the answer is one cached load.
+  return __builtin_cpu_supports("avx2") ? MaskAvx2(p, n, masks) : MaskSse2(p, n, masks);
+#else
+  return MaskPortably(p, n, 0, masks);
+#endif
+}
+
+void AddSubTables(const SubTableSet& t, std::array<int64_t, 256>& counts) {
   for (size_t v = 0; v < 256; ++v) {
     uint64_t sum = 0;
     for (size_t k = 0; k < SubTables; ++k) sum += t[k][v];
@@ -58,191 +146,211 @@ void AddSubTables(const SubTableSet& t, CountSet& counts) {
   }
 }
 
-CountSet CountBytes(const uint8_t* p, size_t n) {
-  CountSet counts{};
-  for (size_t done = 0; done < n;) {
-    size_t len = std::min(SubTableSpan, n - done);
-    SubTableSet t{};
-    CountBytesInto(p + done, len, t);
-    AddSubTables(t, counts);
-    done += len;
-  }
-  return counts;
+int64_t CountOf(const SubTableSet& t, uint8_t value) {
+  int64_t sum = 0;
+  for (const auto& table : t) sum += table[value];
+  return sum;
+}
+
+// The baseline x86-64 has no population count instruction; the library's
+// stand-in is a call.
+inline size_t BitCount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<size_t>((x * 0x0101010101010101ull) >> 56);
 }
 
 // ---------------------------------------------------------------------------
-// Byte masks: bit j of masks[k] tells whether byte 64k + j equals the value.
-// A compare of 16 or 32 bytes at a time and a walk of the set bits costs a
-// couple of nanoseconds a line, where memchr costs its call for every line.
+// Walking the set bits. Where bits come at about one a word, a loop per word
+// mispredicts its end nearly every word; writing every word's positions out
+// first, four at a time whether they are there or not, and then going
+// through the list costs no misprediction. Where bits are rare or come in
+// whole words the loop per word is the cheaper one.
 
-void FindBytePortable(const uint8_t* p, size_t n, uint8_t value, uint64_t* masks) {
-  for (size_t k = 0; k * 64 < n; ++k) {
-    size_t len = std::min<size_t>(64, n - k * 64);
-    const uint8_t* q = p + k * 64;
-    uint64_t m = 0;
-    for (size_t j = 0; j < len; ++j) m |= static_cast<uint64_t>(q[j] == value) << j;
-    masks[k] = m;
-  }
+using PositionList = std::array<uint16_t, PieceSize / 4 + 64>;
+
+// Bits of a piece that are neither rare nor crowded.
+inline bool ListPays(int64_t bits, size_t n) {
+  auto count = static_cast<size_t>(bits);
+  return count * 4 <= n && count * 512 >= n;
 }
 
-#if QUILVEN_X86_64
-inline uint64_t EqualMask16(const uint8_t* q, __m128i v) {
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, v)));
-}
-
-// SSE2 is there on every x86-64.
-void FindByteSse2(const uint8_t* p, size_t n, uint8_t value, uint64_t* masks) {
-  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-  size_t k = 0;
-  for (; (k + 1) * 64 <= n; ++k) {
-    const uint8_t* q = p + k * 64;
-    masks[k] = EqualMask16(q, v) | EqualMask16(q + 16, v) << 16 | EqualMask16(q + 32, v) << 32 |
-               EqualMask16(q + 48, v) << 48;
+size_t ListPositions(const uint64_t* masks, size_t words, PositionList& list) {
+  size_t count = 0;
+  for (size_t k = 0; k < words; ++k) {
+    uint64_t m = masks[k];
+    size_t bits = BitCount(m);
+    auto base = static_cast<uint16_t>(k * 64);
+    for (size_t j = 0; j == 0 || j < bits; j += 4) {
+      uint16_t* out = list.data() + count + j;
+      for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint16_t>(base + std::countr_zero(m));
+        m &= m - 1;
+      }
+    }
+    count += bits;
   }
-  FindBytePortable(p + k * 64, n - k * 64, value, masks + k);
-}
-
-__attribute__((target("avx2"))) void FindByteAvx2(const uint8_t* p, size_t n, uint8_t value,
-                                                  uint64_t* masks) {
-  const __m256i v = _mm256_set1_epi8(static_cast<char>(value));
-  size_t k = 0;
-  for (; (k + 1) * 64 <= n; ++k) {
-    const uint8_t* q = p + k * 64;
-    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-    __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
-    uint64_t mlo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)));
-    uint64_t mhi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v)));
-    masks[k] = mlo | mhi << 32;
-  }
-  FindBytePortable(p + k * 64, n - k * 64, value, masks + k);
-}
-#endif
-
-void FindByte(const uint8_t* p, size_t n, uint8_t value, uint64_t* masks) {
-#if QUILVEN_X86_64
-  // The processor is asked every time: the answer is one cached load.
-  if (__builtin_cpu_supports("avx2")) {
-    FindByteAvx2(p, n, value, masks);
-  } else {
-    FindByteSse2(p, n, value, masks);
-  }
-#else
-  FindBytePortable(p, n, value, masks);
-#endif
+  return count;
 }
 
 // ---------------------------------------------------------------------------
 // Lines and CR-LF pairs.
 
-// Below this many bytes a line on average, the mask walk beats memchr.
-constexpr size_t LongLine = 256;
-// Bytes whose masks are made at one go (the mask store stays on the stack).
-constexpr size_t MaskSpan = 8192;
-
 struct LineWalk {
-  const uint8_t* Bytes;
-  bool PendingCr;      // the byte before Bytes[0] was a CR
-  int64_t LineStart;   // where the current line began; negative when in an earlier block
+  const uint8_t* Bytes;  // the piece
+  uint8_t ByteBefore;    // the byte before the piece (a CR only if one was counted)
+  int64_t LineStart;     // where the current line began; negative when before the piece
   int64_t MinLength;
   int64_t MaxLength;
   int64_t CrLfCount;
 };
 
-template <bool CheckCr>
 inline void CloseLine(LineWalk& w, int64_t pos) {
   int64_t length = pos - w.LineStart;
   w.MinLength = std::min(w.MinLength, length);
   w.MaxLength = std::max(w.MaxLength, length);
-  if constexpr (CheckCr) {
-    bool afterCr = pos > 0 ? w.Bytes[pos - 1] == CR : w.PendingCr;
-    w.CrLfCount += afterCr;
-  }
+  uint8_t before = pos > 0 ? w.Bytes[pos - 1] : w.ByteBefore;
+  w.CrLfCount += before == CR;
   w.LineStart = pos + 1;
 }
 
-template <bool CheckCr>
-void WalkLongLines(LineWalk& w, size_t n) {
-  const uint8_t* end = w.Bytes + n;
-  for (const uint8_t* q = w.Bytes; q < end; ++q) {
-    q = static_cast<const uint8_t*>(std::memchr(q, LF, static_cast<size_t>(end - q)));
-    if (q == nullptr) break;
-    CloseLine<CheckCr>(w, q - w.Bytes);
-  }
-}
-
-template <bool CheckCr>
-void WalkMaskedLines(LineWalk& w, int64_t base, const uint64_t* masks, size_t count) {
-  for (size_t k = 0; k < count; ++k, base += 64) {
+void WalkLinesByWord(LineWalk& w, const uint64_t* masks, size_t words) {
+  int64_t base = 0;
+  for (size_t k = 0; k < words; ++k, base += 64) {
     uint64_t m = masks[k];
     if (m == ~uint64_t{0}) {
       // 64 LF in a row: one line closes, then 63 empty lines, none after a CR.
-      CloseLine<CheckCr>(w, base);
+      CloseLine(w, base);
       w.MinLength = std::min<int64_t>(w.MinLength, 0);
       w.LineStart = base + 64;
       continue;
     }
     while (m != 0) {
-      CloseLine<CheckCr>(w, base + __builtin_ctzll(m));
+      CloseLine(w, base + std::countr_zero(m));
       m &= m - 1;
     }
   }
 }
 
-template <bool CheckCr>
-void WalkShortLines(LineWalk& w, size_t n) {
-  uint64_t masks[MaskSpan / 64];
-  for (size_t done = 0; done < n; done += MaskSpan) {
-    size_t len = std::min(MaskSpan, n - done);
-    FindByte(w.Bytes + done, len, LF, masks);
-    WalkMaskedLines<CheckCr>(w, static_cast<int64_t>(done), masks, (len + 63) / 64);
-  }
-}
-
-template <bool CheckCr>
-void WalkLines(LineWalk& w, size_t n, int64_t lfCount) {
-  if (n / static_cast<size_t>(lfCount) >= LongLine) {
-    WalkLongLines<CheckCr>(w, n);
-  } else {
-    WalkShortLines<CheckCr>(w, n);
-  }
+void WalkLinesByList(LineWalk& w, const uint64_t* masks, size_t words) {
+  PositionList list;
+  size_t count = ListPositions(masks, words, list);
+  for (size_t i = 0; i < count; ++i) CloseLine(w, list[i]);
 }
 
 // ---------------------------------------------------------------------------
 // ESC combinations. An ESC takes the byte after it as its follower, and a
 // second ESC is taken with the first: a run of k ESC gives k div 2
 // combinations ESC ESC, and when k is odd the last ESC takes the next byte.
+// Each walk returns whether the last ESC of the piece still waits for its
+// follower.
 
-// Below this many bytes per ESC on average, a plain scan beats memchr.
-constexpr size_t SparseEsc = 32;
-
-const uint8_t* NextEsc(const uint8_t* q, const uint8_t* end, bool dense) {
-  if (dense) {
-    while (q < end && *q != ESC) ++q;
-    return q;
-  }
-  const void* found = std::memchr(q, ESC, static_cast<size_t>(end - q));
-  return found != nullptr ? static_cast<const uint8_t*>(found) : end;
+// The length of the run of set bits from bit `at` on. The bits after the
+// last byte are clear, so a run never passes the end.
+size_t OnesFrom(const uint64_t* masks, size_t words, size_t at) {
+  size_t k = at / 64;
+  uint64_t rest = ~masks[k] >> (at % 64);
+  if (rest != 0) return static_cast<size_t>(std::countr_zero(rest));
+  size_t ones = 64 - at % 64;
+  for (++k; k < words && masks[k] == ~uint64_t{0}; ++k) ones += 64;
+  if (k < words) ones += static_cast<size_t>(std::countr_zero(~masks[k]));
+  return ones;
 }
 
-// Counts the combinations of the ESC runs in [from, end); returns whether the
-// last ESC still waits for its follower in the next block.
-bool WalkEscRuns(const uint8_t* from, const uint8_t* end, bool dense, CountSet& followers) {
-  const uint8_t* q = from;
-  while (q < end) {
-    q = NextEsc(q, end, dense);
-    if (q == end) break;
-    const uint8_t* runEnd = q + 1;
-    while (runEnd < end && *runEnd == ESC) ++runEnd;
-    auto run = runEnd - q;
-    followers[ESC] += run / 2;
-    if (run % 2 == 1) {
-      if (runEnd == end) return true;
-      followers[*runEnd]++;
-    }
-    q = runEnd;
+// Run by run: few ESC, or long runs of them.
+bool WalkEscByRun(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
+                  CountSet& followers) {
+  bool pending = false;
+  for (size_t at = 0; at < n;) {
+    size_t k = at / 64;
+    uint64_t m = masks[k] & (~uint64_t{0} << (at % 64));
+    while (m == 0 && ++k < words) m = masks[k];
+    if (m == 0) break;
+    size_t start = k * 64 + static_cast<size_t>(std::countr_zero(m));
+    size_t run = OnesFrom(masks, words, start);
+    size_t after = start + run;
+    followers[ESC] += static_cast<int64_t>(run / 2);
+    pending = run % 2 == 1 && after == n;
+    if (run % 2 == 1 && after < n) followers[p[after]]++;
+    at = after;
   }
-  return false;
+  return pending;
+}
+
+// ESC by ESC from the list: an ESC leads unless it is the second of a pair,
+// and a leading ESC takes the byte after it.
+bool WalkEscByList(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
+                   CountSet& followers) {
+  PositionList list;
+  size_t count = ListPositions(masks, words, list);
+  int64_t escPairs = 0;
+  size_t previous = 0;
+  bool previousLeads = false;
+  for (size_t i = 0; i < count; ++i) {
+    size_t pos = list[i];
+    bool leads = !(previousLeads && pos == previous + 1);
+    bool takes = leads && pos + 1 < n;
+    uint8_t follower = p[std::min(pos + 1, n - 1)];
+    escPairs += takes && follower == ESC;
+    followers[follower] += takes && follower != ESC;
+    previous = pos;
+    previousLeads = leads;
+  }
+  followers[ESC] += escPairs;
+  return count > 0 && previousLeads && previous == n - 1;
+}
+
+// ---------------------------------------------------------------------------
+
+struct PieceState {
+  CarryState& Carry;
+  CensusCounterSet& Counters;
+  SubTableSet& Tables;
+};
+
+// Counts one piece of a block; the same meaning as a block of its own.
+void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
+  CarryState& carry = s.Carry;
+  CensusCounterSet& counters = s.Counters;
+  PieceMasks masks;
+  int64_t lfBefore = CountOf(s.Tables, LF), escBefore = CountOf(s.Tables, ESC);
+  CountBytes(p, n, s.Tables);
+  size_t words = MaskPiece(p, n, masks);
+  int64_t lfCount = CountOf(s.Tables, LF) - lfBefore;
+  int64_t escCount = CountOf(s.Tables, ESC) - escBefore;
+
+  if (carry.PendingEsc) {
+    counters.EscFollowerCount[p[0]]++;
+    if (p[0] == ESC) {  // the second ESC of a pair is taken with the first
+      masks.Esc[0] &= ~uint64_t{1};
+      escCount--;
+    }
+  }
+  bool pendingEsc = false;
+  if (escCount > 0) {
+    pendingEsc = ListPays(escCount, n)
+                     ? WalkEscByList(p, n, masks.Esc.data(), words, counters.EscFollowerCount)
+                     : WalkEscByRun(p, n, masks.Esc.data(), words, counters.EscFollowerCount);
+  }
+
+  if (lfCount == 0) {
+    carry.LineLength += static_cast<int64_t>(n);
+  } else {
+    LineWalk w{p, carry.PendingCr ? CR : uint8_t{0}, -carry.LineLength, counters.MinLineLength,
+               counters.MaxLineLength, 0};
+    if (ListPays(lfCount, n)) {
+      WalkLinesByList(w, masks.Lf.data(), words);
+    } else {
+      WalkLinesByWord(w, masks.Lf.data(), words);
+    }
+    counters.MinLineLength = w.MinLength;
+    counters.MaxLineLength = w.MaxLength;
+    counters.CrLfCount += w.CrLfCount;
+    carry.LineLength = static_cast<int64_t>(n) - w.LineStart;
+  }
+  carry.PendingCr = p[n - 1] == CR;
+  carry.PendingEsc = pendingEsc;
 }
 
 }  // namespace
@@ -259,41 +367,22 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
       stops = true;
     }
   }
-
-  CountSet counts = CountBytes(p, n);
-  for (size_t v = 0; v < 256; ++v) counters.CharCount[v] += counts[v];
-
-  size_t escFrom = 0;
-  if (carry.PendingEsc) {
-    counters.EscFollowerCount[p[0]]++;
-    if (p[0] == ESC) escFrom = 1;  // the second ESC of a pair
-  }
-  bool pendingEsc = false;
-  int64_t escCount = counts[ESC] - static_cast<int64_t>(escFrom);
-  if (escCount > 0) {
-    bool dense = n / static_cast<size_t>(escCount) < SparseEsc;
-    pendingEsc = WalkEscRuns(p + escFrom, p + n, dense, counters.EscFollowerCount);
-  }
-
-  if (counts[LF] == 0) {
-    carry.LineLength += static_cast<int64_t>(n);
-  } else {
-    LineWalk w{p, carry.PendingCr, -carry.LineLength, counters.MinLineLength,
-               counters.MaxLineLength, 0};
-    if (counts[CR] > 0 || carry.PendingCr) {
-      WalkLines<true>(w, n, counts[LF]);
-    } else {
-      WalkLines<false>(w, n, counts[LF]);
+  // The 32-bit sub-table counters are emptied often enough never to overflow.
+  constexpr size_t TablePieces = (size_t{1} << 30) / PieceSize;
+  SubTableSet tables{};
+  PieceState state{carry, counters, tables};
+  for (size_t done = 0, pieces = 0; done < n; done += PieceSize) {
+    CountPiece(p + done, std::min(PieceSize, n - done), state);
+    if (++pieces % TablePieces == 0) {
+      AddSubTables(tables, counters.CharCount);
+      tables = SubTableSet{};
     }
-    counters.MinLineLength = w.MinLength;
-    counters.MaxLineLength = w.MaxLength;
-    counters.CrLfCount += w.CrLfCount;
-    carry.LineLength = static_cast<int64_t>(n) - w.LineStart;
   }
-
-  carry.PendingCr = !stops && p[n - 1] == CR;
-  carry.PendingEsc = !stops && pendingEsc;
-  carry.Stopped = stops;
+  AddSubTables(tables, counters.CharCount);
+  if (stops) {
+    carry.Stopped = true;
+    carry.PendingCr = carry.PendingEsc = false;
+  }
 }
 
 // A plain byte loop over the block; the meaning that the fast version keeps.

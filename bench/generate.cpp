@@ -1,0 +1,98 @@
+// Writes a benchmark input of the given kind and size:
+//   quilven_benchgen KIND MIB FILE
+// KIND: text (CR-LF lines of words with national letters and printer ESC
+// sequences), random, onebyte, lf, longlines (lines of about 1 MiB).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint64_t state = 0x9e3779b97f4a7c15ull;
+
+uint64_t Next() {  // xorshift64*
+  state ^= state >> 12;
+  state ^= state << 25;
+  state ^= state >> 27;
+  return state * 0x2545f4914f6cdd1dull;
+}
+
+uint32_t Below(uint32_t n) { return static_cast<uint32_t>((Next() >> 32) % n); }
+
+// Code page 865 letters: æ ø å Æ Ø Å é ü.
+const char Letters[] = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzeeeaaoo"
+                       "\x91\x9b\x86\x92\x9d\x8f\x82\x81";
+const char* const EscSequences[] = {"\x1b(s3B", "\x1b" "E", "\x1b&l1O", "\x1b(10U", "\x1b\x1b"};
+
+void AppendLine(std::string& out) {
+  size_t words = Below(14);
+  for (size_t w = 0; w < words; ++w) {
+    if (w > 0) out += ' ';
+    if (Below(12) == 0) out += EscSequences[Below(5)];
+    size_t letters = 1 + Below(9);
+    for (size_t i = 0; i < letters; ++i) out += Letters[Below(sizeof Letters - 1)];
+    if (Below(8) == 0) out += ",.;:!?"[Below(6)];
+  }
+  out += "\r\n";
+}
+
+void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& carry) {
+  if (kind == "random") {
+    for (size_t i = 0; i + 8 <= chunk.size(); i += 8) {
+      uint64_t r = Next();
+      std::memcpy(chunk.data() + i, &r, 8);
+    }
+  } else if (kind == "onebyte") {
+    std::memset(chunk.data(), 'A', chunk.size());
+  } else if (kind == "lf") {
+    std::memset(chunk.data(), '\n', chunk.size());
+  } else {  // text or longlines: a stream of lines cut into chunks
+    while (carry.size() < chunk.size()) {
+      if (kind == "text") {
+        AppendLine(carry);
+      } else {
+        std::string line;
+        while (line.size() < (1u << 20) - 64 + Below(128)) AppendLine(line);
+        for (char& c : line) {
+          if (c == '\r' || c == '\n') c = ' ';
+        }
+        carry += line + "\n";
+      }
+    }
+    std::memcpy(chunk.data(), carry.data(), chunk.size());
+    carry.erase(0, chunk.size());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s text|random|onebyte|lf|longlines MIB FILE\n", argv[0]);
+    return 2;
+  }
+  std::string kind = argv[1];
+  size_t mib = std::strtoul(argv[2], nullptr, 10);
+  FILE* out = std::fopen(argv[3], "wb");
+  if (out == nullptr) {
+    std::perror(argv[3]);
+    return 1;
+  }
+  std::vector<uint8_t> chunk(1 << 20);
+  std::string carry;
+  for (size_t i = 0; i < mib; ++i) {
+    Fill(kind, chunk, carry);
+    if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
+      std::perror(argv[3]);
+      return 1;
+    }
+  }
+  if (std::fclose(out) != 0) {
+    std::perror(argv[3]);
+    return 1;
+  }
+  return 0;
+}

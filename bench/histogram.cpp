@@ -1,0 +1,57 @@
+// The ceiling for counting on one core: reads a file and counts its bytes in
+// four interleaved 256-entry tables, nothing else.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    return 2;
+  }
+  int fd = open(argv[1], O_RDONLY);
+  if (fd < 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::array<std::array<uint64_t, 256>, 4> t{};
+  std::vector<uint8_t> buffer(128 * 1024);
+  for (;;) {
+    ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      std::perror("read");
+      return 1;
+    }
+    if (got == 0) break;
+    size_t n = static_cast<size_t>(got), i = 0;
+    const uint8_t* p = buffer.data();
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      t[0][w & 0xff]++;
+      t[1][(w >> 8) & 0xff]++;
+      t[2][(w >> 16) & 0xff]++;
+      t[3][(w >> 24) & 0xff]++;
+      t[0][(w >> 32) & 0xff]++;
+      t[1][(w >> 40) & 0xff]++;
+      t[2][(w >> 48) & 0xff]++;
+      t[3][w >> 56]++;
+    }
+    for (; i < n; ++i) t[i % 4][p[i]]++;
+  }
+  close(fd);
+  uint64_t total = 0, most = 0;
+  for (int v = 0; v < 256; ++v) {
+    uint64_t c = t[0][v] + t[1][v] + t[2][v] + t[3][v];
+    total += c;
+    if (c > most) most = c;
+  }
+  std::printf("%llu bytes, most frequent value %llu times\n",
+              static_cast<unsigned long long>(total), static_cast<unsigned long long>(most));
+  return 0;
+}
