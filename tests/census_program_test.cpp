@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
+#include <csignal>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <regex>
 #include <string>
@@ -26,38 +28,39 @@ struct Outcome {
   std::string Err;
 };
 
-struct Run {
+struct RunSetup {
   std::vector<std::string> Args;
   std::string Directory;                // empty: the test's own
+  bool StdinClosed = false;
   const std::string* PipeIn = nullptr;  // bytes fed through a pipe; else /dev/null
   std::string Stdout;                   // empty: captured
 };
 
-Run WithArgs(std::vector<std::string> args) {
-  Run run;
+RunSetup WithArgs(std::vector<std::string> args) {
+  RunSetup run;
   run.Args = std::move(args);
   return run;
 }
 
-Run InDirectory(std::vector<std::string> args, std::string directory) {
-  Run run = WithArgs(std::move(args));
+RunSetup InDirectory(std::vector<std::string> args, std::string directory) {
+  RunSetup run = WithArgs(std::move(args));
   run.Directory = std::move(directory);
   return run;
 }
 
-Run FedBy(std::vector<std::string> args, const std::string& bytes) {
-  Run run = WithArgs(std::move(args));
+RunSetup FedBy(std::vector<std::string> args, const std::string& bytes) {
+  RunSetup run = WithArgs(std::move(args));
   run.PipeIn = &bytes;
   return run;
 }
 
-Run WritingTo(std::vector<std::string> args, std::string stdoutPath) {
-  Run run = WithArgs(std::move(args));
+RunSetup WritingTo(std::vector<std::string> args, std::string stdoutPath) {
+  RunSetup run = WithArgs(std::move(args));
   run.Stdout = std::move(stdoutPath);
   return run;
 }
 
-Outcome RunQuilven(const Run& run) {
+Outcome RunQuilven(const RunSetup& run) {
   censustest::ScratchDir capture;
   std::string outPath = run.Stdout.empty() ? capture.File("out") : run.Stdout;
   std::string errPath = capture.File("err");
@@ -69,6 +72,7 @@ Outcome RunQuilven(const Run& run) {
     int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in, 0);
+    if (run.StdinClosed) ::close(0);
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (run.PipeIn != nullptr) ::close(feed[1]);
@@ -238,6 +242,50 @@ TEST(Program, ReportThatCannotBeStoredEndsWithError101) {
     Outcome direct = RunQuilven(WritingTo({input, "/T"}, "/dev/full"));
     EXPECT_EQ(direct.ExitCode, 101);
   }
+}
+
+TEST(Program, ReadFailureIsFatalNotAnEmptyCount) {
+  RunSetup run = WithArgs({"/T"});
+  run.StdinClosed = true;  // reading it fails with EBADF
+  Outcome o = RunQuilven(run);
+  EXPECT_EQ(o.ExitCode, EBADF);
+  EXPECT_EQ(o.Out, "Runtime error 009 at read input.\r\n");
+}
+
+// Ctrl-C while the census waits for a pipe ends the program at once.
+TEST(Program, BreakWhileWaitingForInput) {
+  int feed[2];
+  ASSERT_EQ(::pipe(feed), 0);
+  censustest::ScratchDir capture;
+  std::string out = capture.File("out");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int n = ::open("/dev/null", O_WRONLY);
+    ::dup2(feed[0], 0);
+    ::dup2(o, 1);
+    ::dup2(n, 2);
+    ::close(feed[1]);
+    ::setsid();  // no controlling terminal: the program writes "^C" to stderr
+    ::execl(QUILVEN_PROGRAM, QUILVEN_PROGRAM, "/DETAILS:OFF", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(feed[0]);
+  ASSERT_EQ(::write(feed[1], "abc", 3), 3);
+  // Once the program has taken the bytes it is up and waiting for more.
+  for (int waited = 0; waited < 5000; waited += 5) {
+    int pending = -1;
+    if (::ioctl(feed[1], FIONREAD, &pending) == 0 && pending == 0) break;
+    ::usleep(5000);
+  }
+  ::usleep(50000);
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(feed[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(censustest::ReadFileBytes(out), "");  // nothing was counted or reported
 }
 
 // An input beyond 4 GiB: a sparse file of 2^32 NUL bytes followed by
