@@ -11,7 +11,6 @@
 #include <csignal>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,14 +113,16 @@ std::string RealPath(const std::string& path) {
 // Splits a report into its header's input path and its body, checking the
 // first header line by its form.
 void SplitReport(const std::string& report, std::string& path, std::string& body) {
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      report, m,
-      std::regex("^ QUILVEN   v\\. 1\\.2          At: \\d{4}-\\d\\d-\\d\\d  \\d\\d:\\d\\d\r\n"
-                 "    In file: ([^\r\n]*)\r\n")))
-      << report;
-  path = m[1].str();
-  body = m.suffix().str();
+  const std::string inFile = "    In file: ";
+  size_t end1 = report.find("\r\n");
+  ASSERT_NE(end1, std::string::npos) << report;
+  EXPECT_TRUE(censustest::MatchesForm(report.substr(0, end1), censustest::HeaderLineForm)) << report;
+  size_t end2 = report.find("\r\n", end1 + 2);
+  ASSERT_NE(end2, std::string::npos) << report;
+  std::string line2 = report.substr(end1 + 2, end2 - end1 - 2);
+  ASSERT_EQ(line2.substr(0, inFile.size()), inFile) << report;
+  path = line2.substr(inFile.size());
+  body = report.substr(end2 + 2);
 }
 
 std::string Lines(std::initializer_list<const char*> lines) {

@@ -72,6 +72,15 @@ std::string ReportBodyFor(const std::string& bytes, const census::OptionFlagSet&
   return ReportBodyOfCounters(flags);
 }
 
+bool MatchesForm(const std::string& text, const std::string& form) {
+  if (text.size() != form.size()) return false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == '#' ? !digit : text[i] != form[i]) return false;
+  }
+  return true;
+}
+
 std::string CaptureReportOutput(void (*write)()) {
   ScratchDir dir;
   std::string path = dir.File("report");

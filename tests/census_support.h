@@ -40,4 +40,11 @@ std::string ReportBodyOfCounters(const census::OptionFlagSet& flags);
 // and returns what reached the stream.
 std::string CaptureReportOutput(void (*write)());
 
+// True when text has the form, where each "#" in the form stands for one
+// decimal digit and every other character for itself.
+bool MatchesForm(const std::string& text, const std::string& form);
+
+// The form of the report's first header line, without its line end.
+inline const std::string HeaderLineForm = " QUILVEN   v. 1.2          At: ####-##-##  ##:##";
+
 }  // namespace censustest

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <regex>
 
 #include "census/census.h"
 #include "census/driver.h"
@@ -111,14 +110,9 @@ TEST(WriteHeader, ProgramDateTimeAndInputPath) {
   std::string text = censustest::CaptureReportOutput(census::WriteHeader);
   std::string cwd = platform::CurrentDirectory();
   std::string expectedPath = (cwd == "/" ? "" : cwd) + "/Letter.txt";
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(
-      text, m,
-      std::regex(" QUILVEN   v\\. 1\\.2          At: \\d{4}-\\d\\d-\\d\\d  \\d\\d:\\d\\d"
-                 "\r\n    In file: (.*)\r\n")))
-      << text;
-  EXPECT_EQ(m[1].str(), expectedPath);
-  EXPECT_EQ(text.find("\r\n"), 48u);
+  ASSERT_EQ(text.find("\r\n"), 48u) << text;
+  EXPECT_TRUE(censustest::MatchesForm(text.substr(0, 48), censustest::HeaderLineForm)) << text;
+  EXPECT_EQ(text.substr(50), "    In file: " + expectedPath + "\r\n");
 
   census::InputName = "";
   text = censustest::CaptureReportOutput(census::WriteHeader);
