@@ -339,7 +339,7 @@ TEST_F(GeneralTables, OptionTextFromElsewhereMayHoldBlanks) {
   EXPECT_EQ(options_[0].Value, "  12");
   EXPECT_EXIT(params::ParseOptions("/COUNT:12 ", options_.data(), 6),
               ::testing::ExitedWithCode(2),
-              ::testing::Eq("Parameters: Illegal numeric option: /COUNT:12 \r\n"));
+              ::testing::Eq(params::ErrorPrefix + "Illegal numeric option: /COUNT:12 \r\n"));
 }
 
 struct NumberCase {
