@@ -37,6 +37,9 @@ bool Exists(const std::string& path) {
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
+    // An existing file /T is a name, not the option, by design; it would
+    // become the report file here.
+    if (Exists("/T")) GTEST_SKIP() << "a file /T exists";
     char pattern[] = "/tmp/quilven-cli-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -46,6 +49,7 @@ class Program : public ::testing::Test {
     std::ofstream(work_ + "/in.txt", std::ios::binary) << InputText;
   }
   void TearDown() override {
+    if (dir_.empty()) return;
     std::string command = "rm -rf '" + dir_ + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
   }

@@ -89,6 +89,10 @@ class CommandLine : public ::testing::Test {
     std::string command = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
+  void SetUp() override {
+    // By design an existing file /T is a name, not the option.
+    if (platform::IsExistingFile("/T")) GTEST_SKIP() << "a file /T exists";
+  }
   void TearDown() override { platform::FileOpenMode = platform::ModeReadWrite; }
 
   static void Make(const char* name) {
