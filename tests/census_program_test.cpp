@@ -166,7 +166,7 @@ const std::string WorkedExampleEscListTotal = Lines({
     "1B 45   27  69   ESC  E         1",
 });
 
-TEST(Program, WorkedExampleByteForByte) {
+TEST(CensusProgram, WorkedExampleByteForByte) {
   censustest::ScratchDir dir;
   std::string input = dir.File("Example.TXT");
   censustest::WriteFileBytes(input, WorkedExampleInput);
@@ -195,7 +195,7 @@ TEST(Program, WorkedExampleByteForByte) {
   }
 }
 
-TEST(Program, ReportFileReceivesTheWholeReport) {
+TEST(CensusProgram, ReportFileReceivesTheWholeReport) {
   censustest::ScratchDir dir;
   std::string input = dir.File("in.txt");
   censustest::WriteFileBytes(input, WorkedExampleInput);
@@ -209,7 +209,7 @@ TEST(Program, ReportFileReceivesTheWholeReport) {
   EXPECT_EQ(body, WorkedExampleEscList);
 }
 
-TEST(Program, PipeOnStandardInputIsCountedWhole) {
+TEST(CensusProgram, PipeOnStandardInputIsCountedWhole) {
   // Three and a half blocks, arriving in uneven pieces.
   std::string bytes;
   for (int i = 0; i < 71680; ++i) bytes += (i % 64 == 63) ? '\n' : static_cast<char>('a' + i % 26);
@@ -225,7 +225,7 @@ TEST(Program, PipeOnStandardInputIsCountedWhole) {
                          " Found 0 CR-LF combinations "}));
 }
 
-TEST(Program, ReportThatCannotBeStoredEndsWithError101) {
+TEST(CensusProgram, ReportThatCannotBeStoredEndsWithError101) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   censustest::ScratchDir dir;
   std::string input = dir.File("in.txt");
@@ -245,7 +245,7 @@ TEST(Program, ReportThatCannotBeStoredEndsWithError101) {
   }
 }
 
-TEST(Program, ReadFailureIsFatalNotAnEmptyCount) {
+TEST(CensusProgram, ReadFailureIsFatalNotAnEmptyCount) {
   RunSetup run = WithArgs({"/T"});
   run.StdinClosed = true;  // reading it fails with EBADF
   Outcome o = RunQuilven(run);
@@ -254,7 +254,7 @@ TEST(Program, ReadFailureIsFatalNotAnEmptyCount) {
 }
 
 // Ctrl-C while the census waits for a pipe ends the program at once.
-TEST(Program, BreakWhileWaitingForInput) {
+TEST(CensusProgram, BreakWhileWaitingForInput) {
   int feed[2];
   ASSERT_EQ(::pipe(feed), 0);
   censustest::ScratchDir capture;
@@ -292,7 +292,7 @@ TEST(Program, BreakWhileWaitingForInput) {
 // An input beyond 4 GiB: a sparse file of 2^32 NUL bytes followed by
 // CR LF A CR LF. Reading it takes a while, so it runs only on request:
 // QUILVEN_BIG_TESTS=1.
-TEST(Program, InputBeyondFourGiB) {
+TEST(CensusProgram, InputBeyondFourGiB) {
   const char* wanted = std::getenv("QUILVEN_BIG_TESTS");
   if (wanted == nullptr || std::string(wanted) != "1") GTEST_SKIP() << "set QUILVEN_BIG_TESTS=1";
   censustest::ScratchDir dir;
