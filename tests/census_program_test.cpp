@@ -131,9 +131,9 @@ std::string Lines(std::initializer_list<const char*> lines) {
   return text;
 }
 
-const std::string WorkedExampleInput = "Aa\r\n\x1b" "E\r\n";
+const std::string SmallLetterInput = "Aa\r\n\x1b" "E\r\n";
 
-const std::string WorkedExampleEscList = Lines({
+const std::string SmallLetterEscList = Lines({
     "0A  10 LF        2",
     "0D  13 CR        2",
     "1B  27 ESC       1",
@@ -149,7 +149,7 @@ const std::string WorkedExampleEscList = Lines({
     "1B 45   27  69   ESC  E         1",
 });
 
-const std::string WorkedExampleEscListTotal = Lines({
+const std::string SmallLetterEscListTotal = Lines({
     "0A  10 LF        2",
     "0D  13 CR        2",
     "1B  27 ESC       1",
@@ -166,10 +166,10 @@ const std::string WorkedExampleEscListTotal = Lines({
     "1B 45   27  69   ESC  E         1",
 });
 
-TEST(CensusProgram, WorkedExampleByteForByte) {
+TEST(CensusProgram, SmallLetterByteForByte) {
   censustest::ScratchDir dir;
   std::string input = dir.File("Example.TXT");
-  censustest::WriteFileBytes(input, WorkedExampleInput);
+  censustest::WriteFileBytes(input, SmallLetterInput);
   std::string expectedPath = RealPath(dir.Path) + "/Example.TXT";
 
   struct Form {
@@ -177,10 +177,10 @@ TEST(CensusProgram, WorkedExampleByteForByte) {
     const std::string* Body;
   };
   const Form forms[] = {
-      {{"Example.TXT", "/E"}, &WorkedExampleEscList},
-      {{"/ESCLIST:ON", "Example.TXT", "/DETAILS"}, &WorkedExampleEscList},
-      {{"Example.TXT", "/E/T"}, &WorkedExampleEscListTotal},
-      {{"./sub/../Example.TXT", "/T", "/E"}, &WorkedExampleEscListTotal},
+      {{"Example.TXT", "/E"}, &SmallLetterEscList},
+      {{"/ESCLIST:ON", "Example.TXT", "/DETAILS"}, &SmallLetterEscList},
+      {{"Example.TXT", "/E/T"}, &SmallLetterEscListTotal},
+      {{"./sub/../Example.TXT", "/T", "/E"}, &SmallLetterEscListTotal},
   };
   ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
   for (const Form& f : forms) {
@@ -198,7 +198,7 @@ TEST(CensusProgram, WorkedExampleByteForByte) {
 TEST(CensusProgram, ReportFileReceivesTheWholeReport) {
   censustest::ScratchDir dir;
   std::string input = dir.File("in.txt");
-  censustest::WriteFileBytes(input, WorkedExampleInput);
+  censustest::WriteFileBytes(input, SmallLetterInput);
   censustest::WriteFileBytes(dir.File("Report.txt"), std::string(100000, 'o'));  // truncated
   Outcome o = RunQuilven(WithArgs({input, dir.File("Report.txt"), "/E"}));
   EXPECT_EQ(o.ExitCode, 0) << o.Err;
@@ -206,7 +206,7 @@ TEST(CensusProgram, ReportFileReceivesTheWholeReport) {
   std::string path, body;
   SplitReport(censustest::ReadFileBytes(dir.File("Report.txt")), path, body);
   EXPECT_EQ(path, input);
-  EXPECT_EQ(body, WorkedExampleEscList);
+  EXPECT_EQ(body, SmallLetterEscList);
 }
 
 TEST(CensusProgram, PipeOnStandardInputIsCountedWhole) {
@@ -233,7 +233,7 @@ TEST(CensusProgram, ReportThatCannotBeStoredEndsWithError101) {
   // a long one (every byte value, with partners) while it is written.
   std::string every;
   for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
-  for (const std::string& bytes : {WorkedExampleInput, every}) {
+  for (const std::string& bytes : {SmallLetterInput, every}) {
     censustest::WriteFileBytes(input, bytes);
     Outcome o = RunQuilven(WithArgs({input, "/dev/full", "/T"}));
     EXPECT_EQ(o.ExitCode, 101);

@@ -28,7 +28,7 @@ constexpr OptionFlagSet Esc{true, true, false, false, false};
 constexpr OptionFlagSet EscAndTotal{true, true, false, true, false};
 constexpr OptionFlagSet Total{false, true, false, true, false};
 
-TEST(ReportBody, WorkedExample) {
+TEST(ReportBody, SmallLetterWithEscAndTotal) {
   const std::string input = "Aa\r\n\x1b" "E\r\n";
   EXPECT_EQ(censustest::ReportBodyFor(input, Esc),
             Lines({"0A  10 LF        2",
@@ -204,7 +204,7 @@ TEST(ReportBody, WideValuesAreNeverCut) {
                    "1B 45   27  69   ESC  E     40000"}));
 }
 
-TEST(ReportBody, MeanOfTheDesignedQuotients) {
+TEST(ReportBody, MeanFieldRoundsHalfUp) {
   struct MeanCase {
     int64_t Total, Lines;
     const char* Field;
