@@ -14,7 +14,6 @@ std::string OptionText;
 
 namespace {
 
-constexpr size_t OptionTextCapacity = 255;
 constexpr size_t OptionNameCapacity = 8;
 
 // The table FindOption searches: the one ParseOptions was handed.
@@ -29,10 +28,10 @@ int EnterReadOnlyMode() {
   return saved;
 }
 
-void AppendOptionText(std::string_view piece) {
-  size_t room = OptionTextCapacity - OptionText.size();
-  OptionText.append(piece.substr(0, room));
-}
+// The option text is gathered whole: a command line here can be far longer
+// than the 255 characters a DOS one could reach, and cutting it would drop
+// options, or cut one in half, without a word.
+void AppendOptionText(std::string_view piece) { OptionText.append(piece); }
 
 // How a value came: as a positional argument or after an option's ":".
 enum class Source { Positional, Option };
@@ -162,7 +161,7 @@ void ParseOptions(std::string_view text, ParamDescriptor* optionTable, int16_t o
   int savedMode = EnterReadOnlyMode();
   currentOptions = optionTable;
   currentOptionCount = optionCount;
-  std::string rest(text.substr(0, OptionTextCapacity));
+  std::string rest(text);
 
   while (rest.find('/') != std::string::npos) {
     // The first character opens the item and is not examined.

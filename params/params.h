@@ -40,8 +40,8 @@ extern std::string OptionText;
 void ParseCommandLine(std::span<const std::string> args, ParamDescriptor* paramTable,
                       int16_t paramCount, ParamDescriptor* optionTable, int16_t optionCount);
 
-// Parses an option text ("/NAME:value/NAME...", at most 255 characters are
-// looked at) against the option table. Its error lines carry whatever
+// Parses an option text ("/NAME:value/NAME...", all of it) against the
+// option table. Its error lines carry whatever
 // ErrorPrefix holds at the time.
 void ParseOptions(std::string_view text, ParamDescriptor* optionTable, int16_t optionCount);
 

@@ -230,12 +230,14 @@ TEST_F(CommandLine, OptionPiecesAreGatheredInOrder) {
   tables.Parse({"DATA.TXT/ESC", "/T", "OUT.TXT/D:OFF"});
   EXPECT_EQ(params::OptionText, "/ESC/T/D:OFF");
 
-  // The gathered text holds 255 characters; the rest is not looked at.
-  Args many(43, "/TOTAL");
-  many.push_back("/XYZ");
+  // Gathered whole, however long: the last option is still examined.
+  Args many(100, "/TOTAL");
   tables.Parse(many);
-  EXPECT_EQ(params::OptionText.size(), 255u);
-  EXPECT_TRUE(params::OptionText.ends_with("/TOTAL/TO"));
+  EXPECT_EQ(params::OptionText.size(), 600u);
+  EXPECT_EQ(tables.Options[4].Value, "ON");
+  many.push_back("/XYZ");
+  EXPECT_EXIT(tables.Parse(many), ::testing::ExitedWithCode(2),
+              "^Parameters:  Option not found:  /XYZ\r\n$");
 }
 
 TEST_F(CommandLine, FilesAreTestedReadOnlyAndTheModeIsPutBack) {
