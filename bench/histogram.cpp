@@ -6,11 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
     return 2;
   }
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::array<std::array<uint64_t, 256>, 4> t{};
-  std::vector<uint8_t> buffer(128 * 1024);
+  std::vector<uint8_t> buffer(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 64 * 1024);
   for (;;) {
     ssize_t got = read(fd, buffer.data(), buffer.size());
     if (got < 0) {

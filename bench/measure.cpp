@@ -1,5 +1,6 @@
 // Runs a command several times with its output thrown away and prints the
-// median wall-clock time in seconds and the largest peak RSS in KiB:
+// median wall-clock time in seconds, the largest peak RSS in KiB and the
+// shortest time in seconds:
 //   quilven_measure RUNS COMMAND [ARGS...]
 #include <fcntl.h>
 #include <spawn.h>
@@ -52,6 +53,6 @@ int main(int argc, char** argv) {
   std::sort(seconds.begin(), seconds.end());
   size_t mid = seconds.size() / 2;
   double median = seconds.size() % 2 ? seconds[mid] : (seconds[mid - 1] + seconds[mid]) / 2;
-  std::printf("%.6f %ld\n", median, peakKib);
+  std::printf("%.6f %ld %.6f\n", median, peakKib, seconds.front());
   return 0;
 }

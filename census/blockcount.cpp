@@ -68,6 +68,7 @@ void CountBytes(const uint8_t* p, size_t n, SubTableSet& t) {
 
 struct PieceMasks {
   std::array<uint64_t, PieceWords> Lf;
+  std::array<uint64_t, PieceWords> Cr;
   std::array<uint64_t, PieceWords> Esc;
 };
 
@@ -76,12 +77,14 @@ size_t MaskPortably(const uint8_t* p, size_t n, size_t k, PieceMasks& masks) {
   for (; k * 64 < n; ++k) {
     const uint8_t* q = p + k * 64;
     size_t len = std::min<size_t>(64, n - k * 64);
-    uint64_t lf = 0, esc = 0;
+    uint64_t lf = 0, cr = 0, esc = 0;
     for (size_t j = 0; j < len; ++j) {
       lf |= static_cast<uint64_t>(q[j] == LF) << j;
+      cr |= static_cast<uint64_t>(q[j] == CR) << j;
       esc |= static_cast<uint64_t>(q[j] == ESC) << j;
     }
     masks.Lf[k] = lf;
+    masks.Cr[k] = cr;
     masks.Esc[k] = esc;
   }
   return k;
@@ -95,16 +98,19 @@ inline uint64_t EqualMask16(__m128i bytes, __m128i value) {
 // SSE2 is there on every x86-64.
 size_t MaskSse2(const uint8_t* p, size_t n, PieceMasks& masks) {
   const __m128i lfs = _mm_set1_epi8(static_cast<char>(LF));
+  const __m128i crs = _mm_set1_epi8(static_cast<char>(CR));
   const __m128i escs = _mm_set1_epi8(static_cast<char>(ESC));
   size_t k = 0;
   for (; (k + 1) * 64 <= n; ++k) {
-    uint64_t lf = 0, esc = 0;
+    uint64_t lf = 0, cr = 0, esc = 0;
     for (int i = 0; i < 4; ++i) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * 64 + 16 * i));
       lf |= EqualMask16(v, lfs) << (16 * i);
+      cr |= EqualMask16(v, crs) << (16 * i);
       esc |= EqualMask16(v, escs) << (16 * i);
     }
     masks.Lf[k] = lf;
+    masks.Cr[k] = cr;
     masks.Esc[k] = esc;
   }
   return MaskPortably(p, n, k, masks);
@@ -113,6 +119,7 @@ size_t MaskSse2(const uint8_t* p, size_t n, PieceMasks& masks) {
 __attribute__((target("avx2"))) size_t MaskAvx2(const uint8_t* p, size_t n,
                                                 PieceMasks& masks) {
   const __m256i lfs = _mm256_set1_epi8(static_cast<char>(LF));
+  const __m256i crs = _mm256_set1_epi8(static_cast<char>(CR));
   const __m256i escs = _mm256_set1_epi8(static_cast<char>(ESC));
   size_t k = 0;
   for (; (k + 1) * 64 <= n; ++k) {
@@ -122,7 +129,10 @@ __attribute__((target("avx2"))) size_t MaskAvx2(const uint8_t* p, size_t n,
     uint64_t lfHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, lfs)));
     uint64_t escLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, escs)));
     uint64_t escHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, escs)));
+    uint64_t crLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, crs)));
+    uint64_t crHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, crs)));
     masks.Lf[k] = lfLo | lfHi << 32;
+    masks.Cr[k] = crLo | crHi << 32;
     masks.Esc[k] = escLo | escHi << 32;
   }
   return MaskPortably(p, n, k, masks);
@@ -162,81 +172,77 @@ inline size_t BitCount(uint64_t x) {
 }
 
 // ---------------------------------------------------------------------------
-// Walking the set bits. Where bits come at about one a word, a loop per word
-// mispredicts its end nearly every word; writing every word's positions out
-// first, four at a time whether they are there or not, and then going
-// through the list costs no misprediction. Where bits are rare or come in
-// whole words the loop per word is the cheaper one.
-
-using PositionList = std::array<uint16_t, PieceSize / 4 + 64>;
-
-// Bits of a piece that are neither rare nor crowded.
-inline bool ListPays(int64_t bits, size_t n) {
-  auto count = static_cast<size_t>(bits);
-  return count * 4 <= n && count * 512 >= n;
-}
-
-size_t ListPositions(const uint64_t* masks, size_t words, PositionList& list) {
-  size_t count = 0;
-  for (size_t k = 0; k < words; ++k) {
-    uint64_t m = masks[k];
-    size_t bits = BitCount(m);
-    auto base = static_cast<uint16_t>(k * 64);
-    for (size_t j = 0; j == 0 || j < bits; j += 4) {
-      uint16_t* out = list.data() + count + j;
-      for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<uint16_t>(base + std::countr_zero(m));
-        m &= m - 1;
-      }
-    }
-    count += bits;
-  }
-  return count;
-}
-
-// ---------------------------------------------------------------------------
-// Lines and CR-LF pairs.
+// Lines and CR-LF pairs, a mask word at a time. The line that a word's first
+// LF closes may have begun anywhere before; the lines between its other LF
+// are shorter than 64 and can only matter while the shortest line is longer
+// than some gap between them or the longest shorter than some gap. Once both
+// are settled, a word costs the same whatever number of LF it holds, and no
+// loop per LF mispredicts its end.
 
 struct LineWalk {
-  const uint8_t* Bytes;  // the piece
-  uint8_t ByteBefore;    // the byte before the piece (a CR only if one was counted)
-  int64_t LineStart;     // where the current line began; negative when before the piece
+  int64_t LineStart;  // where the current line began; negative when before the piece
   int64_t MinLength;
   int64_t MaxLength;
   int64_t CrLfCount;
 };
 
-inline void CloseLine(LineWalk& w, int64_t pos) {
-  int64_t length = pos - w.LineStart;
-  w.MinLength = std::min(w.MinLength, length);
-  w.MaxLength = std::max(w.MaxLength, length);
-  uint8_t before = pos > 0 ? w.Bytes[pos - 1] : w.ByteBefore;
-  w.CrLfCount += before == CR;
-  w.LineStart = pos + 1;
+// Up to these lengths the tests below are cheaper than walking the LF.
+constexpr int64_t TestedLength = 8;
+
+// Whether two LF of m lie at most `length` apart: a line between them
+// shorter than `length`.
+bool HasLineShorterThan(uint64_t m, int64_t length) {
+  if (length > TestedLength) return true;
+  uint64_t near = 0;
+  for (int64_t d = 1; d <= length; ++d) near |= m & (m >> d);
+  return near != 0;
 }
 
-void WalkLinesByWord(LineWalk& w, const uint64_t* masks, size_t words) {
-  int64_t base = 0;
-  for (size_t k = 0; k < words; ++k, base += 64) {
-    uint64_t m = masks[k];
-    if (m == ~uint64_t{0}) {
-      // 64 LF in a row: one line closes, then 63 empty lines, none after a CR.
-      CloseLine(w, base);
-      w.MinLength = std::min<int64_t>(w.MinLength, 0);
-      w.LineStart = base + 64;
-      continue;
-    }
-    while (m != 0) {
-      CloseLine(w, base + std::countr_zero(m));
-      m &= m - 1;
-    }
+// Whether m holds more than `length` clear bits in a row between its first
+// and its last LF: a line between them longer than `length`.
+bool HasLineLongerThan(uint64_t m, int first, int last, int64_t length) {
+  if (length >= 62) return false;
+  if (length > TestedLength) return true;
+  uint64_t between = (~uint64_t{0} << first) & (~uint64_t{0} >> (63 - last)) & ~m;
+  uint64_t run = between;
+  for (int64_t i = 1; i <= length; ++i) run &= between >> i;
+  return run != 0;
+}
+
+void WalkInnerLines(LineWalk& w, uint64_t m, int first) {
+  int previous = first;
+  for (m &= m - 1; m != 0; m &= m - 1) {
+    int pos = std::countr_zero(m);
+    int64_t length = pos - previous - 1;
+    w.MinLength = std::min(w.MinLength, length);
+    w.MaxLength = std::max(w.MaxLength, length);
+    previous = pos;
   }
 }
 
-void WalkLinesByList(LineWalk& w, const uint64_t* masks, size_t words) {
-  PositionList list;
-  size_t count = ListPositions(masks, words, list);
-  for (size_t i = 0; i < count; ++i) CloseLine(w, list[i]);
+// crBefore: the byte before the piece was a CR. The choices are selections
+// rather than branches: whether a word holds an LF is as good as random.
+void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words, bool crBefore) {
+  LineWalk w = walk;  // a copy the compiler may keep in registers
+  uint64_t crCarry = crBefore ? 1 : 0;
+  for (size_t k = 0; k < words; ++k) {
+    uint64_t m = masks.Lf[k], cr = masks.Cr[k];
+    w.CrLfCount += static_cast<int64_t>(BitCount(m & (cr << 1 | crCarry)));
+    crCarry = cr >> 63;
+    bool any = m != 0;
+    auto base = static_cast<int64_t>(k * 64);
+    int first = std::countr_zero(m), last = 63 - std::countl_zero(m);
+    int64_t length = base + first - w.LineStart;
+    w.MinLength = any ? std::min(w.MinLength, length) : w.MinLength;
+    w.MaxLength = any ? std::max(w.MaxLength, length) : w.MaxLength;
+    bool inner = any & (first != last);
+    if (inner && (HasLineShorterThan(m, w.MinLength) ||
+                  HasLineLongerThan(m, first, last, w.MaxLength))) {
+      WalkInnerLines(w, m, first);
+    }
+    w.LineStart = any ? base + last + 1 : w.LineStart;
+  }
+  walk = w;
 }
 
 // ---------------------------------------------------------------------------
@@ -258,7 +264,10 @@ size_t OnesFrom(const uint64_t* masks, size_t words, size_t at) {
   return ones;
 }
 
-// Run by run: few ESC, or long runs of them.
+// Fewer ESC than one in this many bytes go run by run, the others word by word.
+constexpr int64_t SparseEsc = 128;
+
+// Run by run, where ESC are rare.
 bool WalkEscByRun(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
                   CountSet& followers) {
   bool pending = false;
@@ -278,27 +287,42 @@ bool WalkEscByRun(const uint8_t* p, size_t n, const uint64_t* masks, size_t word
   return pending;
 }
 
-// ESC by ESC from the list: an ESC leads unless it is the second of a pair,
-// and a leading ESC takes the byte after it.
-bool WalkEscByList(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
-                   CountSet& followers) {
-  PositionList list;
-  size_t count = ListPositions(masks, words, list);
-  int64_t escPairs = 0;
-  size_t previous = 0;
-  bool previousLeads = false;
-  for (size_t i = 0; i < count; ++i) {
-    size_t pos = list[i];
-    bool leads = !(previousLeads && pos == previous + 1);
-    bool takes = leads && pos + 1 < n;
-    uint8_t follower = p[std::min(pos + 1, n - 1)];
-    escPairs += takes && follower == ESC;
-    followers[follower] += takes && follower != ESC;
-    previous = pos;
-    previousLeads = leads;
+// Word by word where ESC are frequent. The followers of a word are found
+// with a few operations on its mask, whatever the runs: a run that starts on
+// an even bit has its leading ESC on even bits and their followers on odd
+// bits, and the other way round. Adding a run's lowest bit to the mask
+// clears exactly that run, which sorts the runs by where they start.
+// followsFirst: the piece's first byte is the follower of an ESC before it.
+bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
+                   bool followsFirst, CountSet& followers) {
+  constexpr uint64_t EvenBits = 0x5555555555555555ull, OddBits = ~EvenBits;
+  uint64_t carryIn = followsFirst ? 1 : 0;
+  int64_t escFollowers = 0;
+  for (size_t k = 0; k < words; ++k) {
+    uint64_t esc = masks[k] & ~carryIn;  // a follower is no leader
+    uint64_t starts = esc & ~(esc << 1);
+    uint64_t evenRuns = esc & ~(esc + (starts & EvenBits));
+    uint64_t oddRuns = esc ^ evenRuns;
+    uint64_t follows = (evenRuns << 1 & OddBits) | (oddRuns << 1 & EvenBits) | carryIn;
+    carryIn = oddRuns >> 63;
+    size_t valid = std::min<size_t>(64, n - k * 64);
+    if (valid < 64) {  // the last word of the piece: a follower after the end waits
+      carryIn = follows >> valid & 1;
+      follows &= ~(~uint64_t{0} << valid);
+    }
+    escFollowers += static_cast<int64_t>(BitCount(follows & masks[k]));
+    uint64_t others = follows & ~masks[k];
+    const uint8_t* q = p + k * 64;
+    // Mostly one or none a word: two are taken without a test, with an
+    // increment of 0 where there is none.
+    followers[q[std::countr_zero(others | 1ull << 63)]] += others != 0;
+    others &= others - 1;
+    followers[q[std::countr_zero(others | 1ull << 63)]] += others != 0;
+    others &= others - 1;
+    for (; others != 0; others &= others - 1) followers[q[std::countr_zero(others)]]++;
   }
-  followers[ESC] += escPairs;
-  return count > 0 && previousLeads && previous == n - 1;
+  followers[ESC] += escFollowers;
+  return carryIn != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -320,30 +344,23 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
   int64_t lfCount = CountOf(s.Tables, LF) - lfBefore;
   int64_t escCount = CountOf(s.Tables, ESC) - escBefore;
 
-  if (carry.PendingEsc) {
-    counters.EscFollowerCount[p[0]]++;
-    if (p[0] == ESC) {  // the second ESC of a pair is taken with the first
-      masks.Esc[0] &= ~uint64_t{1};
-      escCount--;
-    }
-  }
   bool pendingEsc = false;
-  if (escCount > 0) {
-    pendingEsc = ListPays(escCount, n)
-                     ? WalkEscByList(p, n, masks.Esc.data(), words, counters.EscFollowerCount)
-                     : WalkEscByRun(p, n, masks.Esc.data(), words, counters.EscFollowerCount);
+  if (escCount > 0 && escCount * SparseEsc >= static_cast<int64_t>(n)) {
+    pendingEsc = WalkEscByWord(p, n, masks.Esc.data(), words, carry.PendingEsc,
+                               counters.EscFollowerCount);
+  } else if (escCount > 0 || carry.PendingEsc) {
+    if (carry.PendingEsc) {
+      counters.EscFollowerCount[p[0]]++;
+      masks.Esc[0] &= ~uint64_t{1};  // the second ESC of a pair is taken with the first
+    }
+    pendingEsc = WalkEscByRun(p, n, masks.Esc.data(), words, counters.EscFollowerCount);
   }
 
   if (lfCount == 0) {
     carry.LineLength += static_cast<int64_t>(n);
   } else {
-    LineWalk w{p, carry.PendingCr ? CR : uint8_t{0}, -carry.LineLength, counters.MinLineLength,
-               counters.MaxLineLength, 0};
-    if (ListPays(lfCount, n)) {
-      WalkLinesByList(w, masks.Lf.data(), words);
-    } else {
-      WalkLinesByWord(w, masks.Lf.data(), words);
-    }
+    LineWalk w{-carry.LineLength, counters.MinLineLength, counters.MaxLineLength, 0};
+    WalkLines(w, masks, words, carry.PendingCr);
     counters.MinLineLength = w.MinLength;
     counters.MaxLineLength = w.MaxLength;
     counters.CrLfCount += w.CrLfCount;

@@ -27,6 +27,10 @@ struct InputReaderState {
 
 InputReaderState InputReader;
 
+// The reads of the census after the first block: 64 KiB measured faster
+// than 20480 bytes a read, and larger reads gained nothing more.
+constexpr size_t CensusReadSize = 65536;
+
 // Fills the block buffer as far as the stream allows. A pipe or a terminal
 // delivers in pieces; the block is only short where the stream ends, so
 // that a block boundary never depends on how the bytes arrived.
@@ -49,7 +53,6 @@ void ReadBlock() {
 void AdvancePastBlock() {
   if (!InputReader.StreamEnded) ReadBlock();
 }
-
 }  // namespace
 
 void OpenInput(const std::string& name) {
@@ -88,18 +91,38 @@ bool PeekNextChar(uint8_t& c) {
   return true;
 }
 
+namespace {
+
+// Counts the rest of the stream after the current block. The block census
+// gives the same counters however the bytes are split, so the reads can be
+// larger than the reader's blocks: fewer system calls per byte.
+void CountRestOfStream(CarryState& carry) {
+  InputReaderState& r = InputReader;
+  std::array<uint8_t, CensusReadSize> buffer;
+  while (!carry.Stopped && !r.StreamEnded) {
+    platform::CheckBreak();
+    long n = platform::ReadSome(r.Fd, buffer.data(), buffer.size());
+    if (n < 0) platform::FatalErrno(static_cast<int>(-n), "read input");
+    if (n == 0) {
+      r.StreamEnded = true;
+      break;
+    }
+    CountBlock(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)), OptionFlags.Sub,
+               carry, CensusCounters);
+  }
+}
+
+}  // namespace
+
 void RunCensus() {
   InputReaderState& r = InputReader;
   CensusCounters = CensusCounterSet{};
   CarryState carry;
-  while (r.Position < r.Filled) {
-    std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
-    CountBlock(rest, OptionFlags.Sub, carry, CensusCounters);
-    r.Position = r.Filled;
-    // After the SUB stop nothing more is read: a terminal is not waited on.
-    if (carry.Stopped) break;
-    AdvancePastBlock();
-  }
+  std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
+  CountBlock(rest, OptionFlags.Sub, carry, CensusCounters);
+  r.Position = r.Filled;
+  CountRestOfStream(carry);
+  r.Filled = r.Position = 0;
   FinishCount(carry, CensusCounters);
 }
 

@@ -1,0 +1,92 @@
+// The program's census of real files (the first block from the reader, then
+// larger reads through the block census) against the byte-at-a-time
+// reference census, with the awkward bytes on the read boundaries.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "census/census.h"
+#include "census/driver.h"
+#include "tests/census_support.h"
+
+namespace {
+
+using census::CensusCounterSet;
+
+void ExpectSameCounters(const CensusCounterSet& want, const CensusCounterSet& got,
+                        const std::string& what) {
+  for (int v = 0; v < 256; ++v) {
+    ASSERT_EQ(want.CharCount[v], got.CharCount[v]) << "CharCount[" << v << "] " << what;
+    ASSERT_EQ(want.EscFollowerCount[v], got.EscFollowerCount[v])
+        << "EscFollowerCount[" << v << "] " << what;
+  }
+  ASSERT_EQ(want.MinLineLength, got.MinLineLength) << what;
+  ASSERT_EQ(want.MaxLineLength, got.MaxLineLength) << what;
+  ASSERT_EQ(want.CrLfCount, got.CrLfCount) << what;
+}
+
+std::string RandomText(std::mt19937& rng, size_t size) {
+  static const char Bytes[] = "\r\n\x1b\x1b\x1a" "ab \x91\x9b";
+  std::uniform_int_distribution<size_t> pick(0, sizeof Bytes - 2);
+  std::string s(size, ' ');
+  for (auto& c : s) c = Bytes[pick(rng)];
+  return s;
+}
+
+TEST(FastFileCensus, EqualsTheReferenceAcrossReadBoundaries) {
+  censustest::ScratchDir dir;
+  std::string path = dir.File("input");
+  std::mt19937 rng(2024);
+  const std::string atBoundary[] = {"\r\n", "\x1b\x1b", "\x1b\x1b\x1b" "A", "\x1b\n", "\x1a\n",
+                                    "\n\n", "\r\x1b"};
+  const size_t boundaries[] = {census::BlockSize, census::BlockSize + 65536,
+                               census::BlockSize + 2 * 65536};
+  census::OptionFlagSet saved = census::OptionFlags;
+  for (const auto& piece : atBoundary) {
+    for (size_t boundary : boundaries) {
+      for (size_t shift = 0; shift <= piece.size(); ++shift) {
+        std::string data = RandomText(rng, boundary + 300);
+        // Without SUB before the boundary, so that the stop does not hide it.
+        for (size_t i = 0; i < boundary + 10; ++i) {
+          if (data[i] == '\x1a') data[i] = 'x';
+        }
+        data.replace(boundary - shift, piece.size(), piece);
+        censustest::WriteFileBytes(path, data);
+        for (bool stop : {false, true}) {
+          census::OptionFlags.Sub = stop;
+          censustest::ReferenceCensusOfFile(path);
+          CensusCounterSet reference = census::CensusCounters;
+          censustest::CensusOfFile(path);
+          ExpectSameCounters(reference, census::CensusCounters,
+                             "boundary " + std::to_string(boundary) + " shift " +
+                                 std::to_string(shift) + (stop ? " SUB stop" : ""));
+        }
+      }
+    }
+  }
+  census::OptionFlags = saved;
+}
+
+TEST(FastFileCensus, EqualsTheReferenceForSizesAroundTheReads) {
+  censustest::ScratchDir dir;
+  std::string path = dir.File("input");
+  std::mt19937 rng(7);
+  census::OptionFlagSet saved = census::OptionFlags;
+  for (size_t size : {size_t{0}, size_t{1}, census::BlockSize - 1, census::BlockSize,
+                      census::BlockSize + 1, census::BlockSize + 65536,
+                      census::BlockSize + 65537, 3 * census::BlockSize + 2 * 65536 + 17}) {
+    std::string data = RandomText(rng, size);
+    censustest::WriteFileBytes(path, data);
+    for (bool stop : {false, true}) {
+      census::OptionFlags.Sub = stop;
+      censustest::ReferenceCensusOfFile(path);
+      CensusCounterSet reference = census::CensusCounters;
+      censustest::CensusOfFile(path);
+      ExpectSameCounters(reference, census::CensusCounters, "size " + std::to_string(size));
+    }
+  }
+  census::OptionFlags = saved;
+}
+
+}  // namespace
