@@ -315,9 +315,10 @@ bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t wor
     const uint8_t* q = p + k * 64;
     // Mostly one or none a word: two are taken without a test, with an
     // increment of 0 where there is none.
-    followers[q[std::countr_zero(others | 1ull << 63)]] += others != 0;
+    uint64_t lastByte = uint64_t{1} << (valid - 1);  // a byte that is there, for the 0
+    followers[q[std::countr_zero(others | lastByte)]] += others != 0;
     others &= others - 1;
-    followers[q[std::countr_zero(others | 1ull << 63)]] += others != 0;
+    followers[q[std::countr_zero(others | lastByte)]] += others != 0;
     others &= others - 1;
     for (; others != 0; others &= others - 1) followers[q[std::countr_zero(others)]]++;
   }
