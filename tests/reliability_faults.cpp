@@ -60,8 +60,13 @@ TEST_F(Faults, ReportToFullDisk) {
 }
 
 TEST_F(Faults, ReportInMissingDirectoryCreatesNothing) {
-  RunResult r = Run({input_, dir_ + "/missing/report.txt"});
+  // Named after "--" the path is a file name whatever it holds; without it,
+  // a path in a missing directory reads as options.
+  RunResult r = Run({input_, "--", dir_ + "/missing/report.txt"});
   EXPECT_EQ(r.Out, "Runtime error 002 at create report file.\r\n");
+  EXPECT_EQ(r.ExitCode, 2);
+  r = Run({input_, dir_ + "/missing/report.txt"});
+  EXPECT_EQ(r.Err.substr(0, 33), "Parameters:  Option not found:  /");
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_FALSE(fs::exists(dir_ + "/missing"));
 }
