@@ -1,6 +1,9 @@
 # Fuzz targets of the parser (with a fixed fake file system).
+# Ending the program throws instead of exiting; an object library, so that
+# it takes the place of the real one whatever the link order.
+add_library(quilven_fuzz_fakes_fatal OBJECT fake_fatal.cpp)
 add_library(quilven_fuzz_fakes STATIC
-  fake_fatal.cpp fake_files.cpp
+  $<TARGET_OBJECTS:quilven_fuzz_fakes_fatal> fake_files.cpp
   ${CMAKE_SOURCE_DIR}/platform/breakkey.cpp
   ${CMAKE_SOURCE_DIR}/platform/textstream.cpp
   ${CMAKE_SOURCE_DIR}/platform/dos.cpp)
@@ -14,3 +17,10 @@ add_library(quilven_fuzz_params_libs STATIC
 add_executable(fuzz_params fuzz_params.cpp ${CMAKE_SOURCE_DIR}/census/declaration.cpp)
 target_link_libraries(fuzz_params PRIVATE quilven_fuzz_params_libs quilven_fuzz_fakes)
 target_link_options(fuzz_params PRIVATE -fsanitize=fuzzer)
+
+# The production census against the byte-at-a-time reference, through the
+# real reader.
+add_executable(fuzz_census_reader fuzz_census.cpp)
+target_link_libraries(fuzz_census_reader PRIVATE quilven_fuzz_fakes_fatal quilven_census quilven_help
+  quilven_params quilven_national quilven_console quilven_platform)
+target_link_options(fuzz_census_reader PRIVATE -fsanitize=fuzzer)
