@@ -12,12 +12,14 @@ namespace platform {
 
 int FileOpenMode = ModeReadWrite;
 
-int OpenExisting(const std::string& name, int mode) {
+namespace {
+
+int OpenExistingWith(const std::string& name, int mode, int extraFlags) {
   int access = mode == ModeReadOnly ? O_RDONLY : O_RDWR;
   int fd;
   do {
-    fd = ::open(name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+    fd = ::open(name.c_str(), access | extraFlags | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && !BreakRequested());
   if (fd < 0) return -errno;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -29,16 +31,35 @@ int OpenExisting(const std::string& name, int mode) {
     ::close(fd);
     return -EISDIR;
   }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+int OpenExisting(const std::string& name, int mode) {
+  int fd = OpenExistingWith(name, mode, 0);
+  CheckBreak();  // Ctrl-C while waiting for a FIFO's writer
   return fd;
 }
 
 bool CanOpenExisting(const std::string& name, int mode) {
-  int fd = OpenExisting(name, mode);
+  int fd = OpenExistingWith(name, mode, O_NONBLOCK);
   if (fd < 0) return false;
   CloseOrFail(fd, "close file");
   return true;
+}
+
+void ReserveStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Opened in the direction the descriptor is never used in: reads from a
+    // write-only and writes to a read-only descriptor fail with EBADF.
+    int spare = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY));
+    if (spare >= 0 && spare != fd) {
+      ::dup2(spare, fd);
+      ::close(spare);
+    }
+  }
 }
 
 bool IsExistingFile(const std::string& name) {

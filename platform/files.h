@@ -18,13 +18,19 @@ inline constexpr int ModeReadWrite = 2;
 
 // Opens an existing file for reading (mode 0) or reading and writing (2).
 // Returns the descriptor, or -errno. A directory is refused with -EISDIR.
-// The open never blocks on a FIFO or a device: it is made non-blocking and
-// switched back to blocking once open.
+// Opening a FIFO for reading waits for its writer, as reading it would.
 int OpenExisting(const std::string& name, int mode);
 
 // True when an existing file (not a directory) of that name can be opened in
-// the given mode. Nothing is read or created; a FIFO is never waited on.
+// the given mode. Nothing is read or created; a FIFO or a device is never
+// waited on.
 bool CanOpenExisting(const std::string& name, int mode);
+
+// Gives each of standard input, output and error that is closed a
+// descriptor on which every transfer fails (EBADF), so that no file the
+// program opens can take its number and receive what was meant for it, and
+// a report written to a closed standard output still fails.
+void ReserveStandardDescriptors();
 
 // What the command line needs to know about a name.
 bool IsExistingFile(const std::string& name);       // exists, not a directory
