@@ -2,6 +2,7 @@
 // paths that return, against the recording console.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -130,6 +131,12 @@ TEST_F(HelpFiles, TwoHundredLinesFitOneMoreOverflows) {
       EXPECT_EQ(help::LineText(lines[0]), "201") << "case " << i;
     }
   }
+}
+
+TEST_F(HelpFiles, FileGoneAfterTheTestIsFatal) {
+  help::HelpLineStore lines{};
+  EXPECT_EXIT(help::ReadHelpFile(dir + "/gone.HLP", lines), ::testing::ExitedWithCode(ENOENT), "");
+  EXPECT_EXIT(help::ReadHelpFile(dir, lines), ::testing::ExitedWithCode(EISDIR), "");
 }
 
 TEST_F(HelpFiles, ShowHelpPagesAndGivesTheStoreBack) {
