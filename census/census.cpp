@@ -1,13 +1,156 @@
 #include "census/census.h"
 
+#include <span>
+#include <unistd.h>
+
+#include "census/blockcount.h"
+#include "census/driver.h"
+#include "platform/breakkey.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+
 namespace census {
-// Stand-in until the reader is written.
+
 CensusCounterSet CensusCounters;
-void OpenInput(const std::string&) {}
-bool ReadNextChar(uint8_t& c) { c = 0; return false; }
-bool PeekNextChar(uint8_t& c) { c = 0; return false; }
-void RunCensus() {}
-void RunReferenceCensus() {}
-int InputDescriptor() { return 0; }
-void CloseInput() {}
+
+namespace {
+
+// The one reader of the input, alive from OpenInput to CloseInput.
+struct InputReaderState {
+  int Fd = -1;
+  bool OwnsFd = false;       // standard input is not closed at the end
+  bool StreamEnded = false;  // a read delivered nothing: no further read is made
+  size_t Filled = 0;         // bytes of the current block
+  size_t Position = 0;       // index of the next byte to hand out
+  std::array<uint8_t, BlockSize> BlockBuffer{};
+};
+
+InputReaderState InputReader;
+
+// Fills the block buffer as far as the stream allows. A pipe or a terminal
+// delivers in pieces; the block is only short where the stream ends, so
+// that a block boundary never depends on how the bytes arrived.
+void ReadBlock() {
+  InputReaderState& r = InputReader;
+  platform::CheckBreak();
+  r.Filled = 0;
+  r.Position = 0;
+  while (r.Filled < BlockSize && !r.StreamEnded) {
+    long n = platform::ReadSome(r.Fd, r.BlockBuffer.data() + r.Filled, BlockSize - r.Filled);
+    if (n < 0) platform::FatalErrno(static_cast<int>(-n), "read input");
+    if (n == 0) r.StreamEnded = true;
+    r.Filled += static_cast<size_t>(n);
+  }
+}
+
+// Called once every byte of the current block has been handed out: the
+// next block is read at once, so that a look-ahead sees across the
+// boundary.
+void AdvancePastBlock() {
+  if (!InputReader.StreamEnded) ReadBlock();
+}
+
+}  // namespace
+
+void OpenInput(const std::string& name) {
+  InputReaderState& r = InputReader;
+  r = InputReaderState{};
+  if (name.empty()) {
+    r.Fd = STDIN_FILENO;
+    r.OwnsFd = false;
+  } else {
+    int fd = platform::OpenExisting(name, platform::FileOpenMode);
+    if (fd < 0) platform::FatalErrno(-fd, "open input");
+    r.Fd = fd;
+    r.OwnsFd = true;
+  }
+  ReadBlock();
+}
+
+bool ReadNextChar(uint8_t& c) {
+  InputReaderState& r = InputReader;
+  if (r.Position >= r.Filled) {
+    c = 0;
+    return false;
+  }
+  c = r.BlockBuffer[r.Position++];
+  if (r.Position == r.Filled) AdvancePastBlock();
+  return true;
+}
+
+bool PeekNextChar(uint8_t& c) {
+  const InputReaderState& r = InputReader;
+  if (r.Position >= r.Filled) {
+    c = 0;
+    return false;
+  }
+  c = r.BlockBuffer[r.Position];
+  return true;
+}
+
+void RunCensus() {
+  InputReaderState& r = InputReader;
+  CensusCounters = CensusCounterSet{};
+  CarryState carry;
+  while (r.Position < r.Filled) {
+    std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
+    CountBlock(rest, OptionFlags.Sub, carry, CensusCounters);
+    r.Position = r.Filled;
+    // After the SUB stop nothing more is read: a terminal is not waited on.
+    if (carry.Stopped) break;
+    AdvancePastBlock();
+  }
+  FinishCount(carry, CensusCounters);
+}
+
+void RunReferenceCensus() {
+  CensusCounterSet& k = CensusCounters;
+  k = CensusCounterSet{};
+  int64_t lineLength = 0;
+  uint8_t c = 0;
+  uint8_t n = 0;
+  while (ReadNextChar(c)) {
+    k.CharCount[c]++;
+    switch (c) {
+      case CR:
+        if (PeekNextChar(n) && n == LF) k.CrLfCount++;
+        lineLength++;
+        break;
+      case LF:
+        if (lineLength < k.MinLineLength) k.MinLineLength = lineLength;
+        if (lineLength > k.MaxLineLength) k.MaxLineLength = lineLength;
+        lineLength = 0;
+        break;
+      case ESC:
+        if (PeekNextChar(n)) {
+          k.EscFollowerCount[n]++;
+          if (n == ESC) {  // the second ESC of a pair is taken with the first
+            ReadNextChar(n);
+            k.CharCount[ESC]++;
+            lineLength++;
+          }
+        }
+        lineLength++;
+        break;
+      case SUB:
+        lineLength++;
+        if (OptionFlags.Sub) return;
+        break;
+      default:
+        lineLength++;
+        break;
+    }
+  }
+}
+
+int InputDescriptor() { return InputReader.Fd; }
+
+void CloseInput() {
+  InputReaderState& r = InputReader;
+  if (r.OwnsFd && r.Fd >= 0) platform::CloseOrFail(r.Fd, "close input");
+  r.Fd = -1;
+  r.OwnsFd = false;
+  r.Filled = r.Position = 0;
+}
+
 }  // namespace census

@@ -18,21 +18,6 @@ std::string InputName;
 std::string OutputName;
 platform::TextStream ReportOutput;
 
-std::array<params::ParamDescriptor, ParamCount> ParamTable{{
-    {params::ExistingFile, false, "I", 0, ""},
-    // The report file keeps the case it was typed in: this file system tells
-    // upper from lower case.
-    {params::Text, false, "O", 0, ""},
-}};
-
-std::array<params::ParamDescriptor, OptionCount> OptionTable{{
-    {params::OnOff, false, "ESCLIST", 0, "OFF"},
-    {params::OnOff, false, "DETAILS", 0, "ON"},
-    {params::OnOff, false, "C1", 0, "OFF"},
-    {params::OnOff, false, "SUB", 0, "OFF"},
-    {params::OnOff, false, "TOTAL", 0, "OFF"},
-}};
-
 namespace {
 
 enum OptionIndex { EscListOption, DetailsOption, C1Option, SubOption, TotalOption };

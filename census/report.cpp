@@ -1,15 +1,283 @@
 #include "census/report.h"
 
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "census/census.h"
+#include "census/driver.h"
+
 namespace census {
-// Stand-in until the report is written.
+
 std::array<std::array<char, 3>, 256> CharNameTable{};
-const std::array<uint8_t, 256> PartnerTable{};
-std::string FormatNumber(int64_t, int width, int) { return std::string(static_cast<size_t>(width), '0'); }
-void WriteDate(platform::TextStream&) {}
-void WriteTime(platform::TextStream&) {}
-void WriteHexByte(uint8_t) {}
-std::string ExpandPath(const std::string& name, const std::string&) { return name; }
-void WriteHeader() {}
-void BuildCharNameTable() {}
-void WriteReport() {}
+
+namespace {
+
+constexpr std::string_view DigitTable = "0123456789ABCDEF";
+constexpr std::string_view ProgramVersion = "1.2";
+
+constexpr std::array<uint8_t, 256> MakePartnerTable() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint8_t>(c - 32);
+  t[123] = 91;   // { [
+  t[124] = 92;   // | backslash
+  t[125] = 93;   // } ]
+  t[129] = 154;  // u-umlaut
+  t[130] = 144;  // e-acute
+  t[132] = 142;  // a-umlaut
+  t[134] = 143;  // a-ring
+  t[135] = 128;  // c-cedilla
+  t[145] = 146;  // ae
+  t[155] = 157;  // o-slash
+  // Stored the other way round from the rest, at the capital N-tilde and
+  // naming the small one; kept so, as the report has always shown it.
+  t[165] = 164;
+  return t;
+}
+
+// The names of codes 0 to 31, each three characters.
+constexpr std::array<std::string_view, 32> ControlNames{
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS ", "HT ", "LF ",
+    "VT ", "FF ", "CR ", "SO ", "SI ", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM ", "SUB", "ESC", "FS ", "GS ", "RS ", "US "};
+
+void SetName(int code, std::string_view name) {
+  for (size_t k = 0; k < 3; ++k) CharNameTable[code][k] = name[k];
+}
+
+std::string_view NameOf(uint8_t code) {
+  return std::string_view(CharNameTable[code].data(), CharNameTable[code].size());
+}
+
+std::string RightAligned(std::string text, int width) {
+  if (static_cast<int>(text.size()) < width)
+    text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+void Write(std::string_view text) { platform::StreamWrite(ReportOutput, text); }
+void WriteField(int64_t value, int width) { Write(FormatField(value, width)); }
+void EndLine() { platform::StreamWriteLineEnd(ReportOutput); }
+
+// Positions 1 to 18 of a per-character line: hex code, decimal code, name,
+// count.
+void WriteCharacterPart(uint8_t code, int64_t count) {
+  WriteHexByte(code);
+  WriteField(code, 4);
+  Write(" ");
+  Write(NameOf(code));
+  WriteField(count, 8);
+}
+
+// Positions 19 to 58: the case partner with its count and the sum.
+void WritePartnerPart(uint8_t partner, int64_t partnerCount, int64_t sum) {
+  Write("    &  ");
+  WriteCharacterPart(partner, partnerCount);
+  Write(" ->   ");
+  WriteField(sum, 9);
+}
+
+void WriteEscLine(uint8_t follower, int64_t count) {
+  WriteHexByte(ESC);
+  Write(" ");
+  WriteHexByte(follower);
+  Write("   27");
+  WriteField(follower, 4);
+  Write("   ESC ");
+  Write(" ");
+  Write(NameOf(follower));
+  WriteField(count, 8);
+  EndLine();
+}
+
+void WriteCharacterLine(uint8_t code) {
+  const CensusCounterSet& k = CensusCounters;
+  int64_t c = k.CharCount[code];
+  uint8_t p = PartnerTable[code];
+  int64_t pc = p != 0 ? k.CharCount[p] : 0;
+  if (OptionFlags.Total && c + pc != 0) {
+    WriteCharacterPart(code, c);
+    if (pc > 0) WritePartnerPart(p, pc, c + pc);
+    EndLine();
+  } else if (c > 0) {
+    WriteCharacterPart(code, c);
+    EndLine();
+  }
+}
+
+}  // namespace
+
+const std::array<uint8_t, 256> PartnerTable = MakePartnerTable();
+
+std::string FormatNumber(int64_t value, int width, int base) {
+  if (width < 0) width = 0;
+  if (base < 2 || base > 16) base = 10;
+  std::string text(static_cast<size_t>(width), '0');
+  uint64_t m = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  size_t first = 0;  // lowest position the digits may use, from 0
+  if (value < 0) {
+    if (width > 0) text[0] = '-';
+    first = 1;
+  }
+  const auto b = static_cast<uint64_t>(base);
+  for (size_t pos = text.size(); m != 0 && pos > first; --pos) {
+    text[pos - 1] = DigitTable[m % b];
+    m /= b;
+  }
+  if (m != 0 && first < text.size()) text[first] = '*';
+  return text;
+}
+
+std::string FormatField(int64_t value, int width) {
+  return RightAligned(std::to_string(value), width);
+}
+
+std::string FormatTwoDecimals(double quotient) {
+  // quotient = whole + fraction exactly: subtracting the floor of a double
+  // loses no bit. The fraction is n / 2^k with n an integer below 2^53, so
+  // floor(fraction * 1000), the first three decimals of its exact
+  // expansion, is (n * 1000) >> k in integers, and n * 1000 < 2^63.
+  double wholePart = std::floor(quotient);
+  auto whole = static_cast<uint64_t>(wholePart);
+  double fraction = quotient - wholePart;
+  int exponent = 0;
+  double significand = std::frexp(fraction, &exponent);  // in [0.5, 1), or 0
+  auto n = static_cast<uint64_t>(std::ldexp(significand, 53));
+  int shift = 53 - exponent;  // fraction < 1, so exponent <= 0 and shift >= 53
+  uint64_t thousandths = shift < 64 ? (n * 1000) >> shift : 0;
+  uint64_t hundredths = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
+  if (hundredths == 100) {
+    whole += 1;
+    hundredths = 0;
+  }
+  std::string text = std::to_string(whole);
+  text += '.';
+  text += static_cast<char>('0' + hundredths / 10);
+  text += static_cast<char>('0' + hundredths % 10);
+  return text;
+}
+
+std::string FormatMean(int64_t total, int64_t lineEnds) {
+  return FormatTwoDecimals(static_cast<double>(total) / static_cast<double>(lineEnds));
+}
+
+void WriteDate(platform::TextStream& stream, const platform::DateTime& now) {
+  platform::StreamWrite(stream, FormatNumber(now.Year, 4, 10));
+  platform::StreamWriteChar(stream, '-');
+  platform::StreamWrite(stream, FormatNumber(now.Month, 2, 10));
+  platform::StreamWriteChar(stream, '-');
+  platform::StreamWrite(stream, FormatNumber(now.Day, 2, 10));
+}
+
+void WriteTime(platform::TextStream& stream, const platform::DateTime& now) {
+  platform::StreamWrite(stream, FormatNumber(now.Hour, 2, 10));
+  platform::StreamWriteChar(stream, ':');
+  platform::StreamWrite(stream, FormatNumber(now.Minute, 2, 10));
+}
+
+void WriteDate(platform::TextStream& stream) { WriteDate(stream, platform::LocalDateTime()); }
+void WriteTime(platform::TextStream& stream) { WriteTime(stream, platform::LocalDateTime()); }
+
+void WriteHexByte(uint8_t b) {
+  platform::StreamWriteChar(ReportOutput, DigitTable[b / 16]);
+  platform::StreamWriteChar(ReportOutput, DigitTable[b % 16]);
+}
+
+std::string ExpandPath(const std::string& name, const std::string& currentDirectory) {
+  std::string whole = !name.empty() && name[0] == '/' ? name : currentDirectory + "/" + name;
+  std::vector<std::string_view> parts;
+  std::string_view rest = whole;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string path;
+  for (std::string_view part : parts) {
+    path += '/';
+    path += part;
+  }
+  // The standard input is named by its directory with the separator after
+  // it, the root by the separator alone.
+  if (name.empty() || path.empty()) path += '/';
+  return path;
+}
+
+void WriteHeader() {
+  // One reading of the clock for both fields, so that a run at midnight
+  // cannot pair one day's date with the next day's time.
+  platform::DateTime now = platform::LocalDateTime();
+  Write(" QUILVEN   v. ");
+  Write(ProgramVersion);
+  Write("          At: ");
+  WriteDate(ReportOutput, now);
+  Write("  ");
+  WriteTime(ReportOutput, now);
+  EndLine();
+  Write("    In file: ");
+  Write(ExpandPath(InputName, platform::CurrentDirectory()));
+  EndLine();
+}
+
+void BuildCharNameTable() {
+  for (int i = 0; i < 256; ++i) {
+    CharNameTable[i] = {static_cast<char>(i), ' ', ' '};
+  }
+  for (int i = 0; i < 32; ++i) SetName(i, ControlNames[i]);
+  SetName(32, "SP ");
+  SetName(127, "DEL");
+  if (OptionFlags.C1) {
+    for (int i = 0; i < 32; ++i) SetName(128 + i, ControlNames[i]);
+  }
+}
+
+void WriteReport() {
+  const CensusCounterSet& k = CensusCounters;
+  int64_t charTotal = 0;
+  int64_t escTotal = 0;
+  for (int i = 0; i < 256; ++i) {
+    escTotal += k.EscFollowerCount[i];
+    charTotal += k.CharCount[i];
+    if (OptionFlags.Details) WriteCharacterLine(static_cast<uint8_t>(i));
+  }
+  EndLine();
+
+  int64_t lineEnds = k.CharCount[LF];
+  Write(" Total: ");
+  WriteField(charTotal, 12);
+  Write(" chars, with ");
+  WriteField(lineEnds, 8);
+  Write(" LF's ");
+  EndLine();
+
+  if (lineEnds > 0) {
+    Write(" Min, mean and max line length: ");
+    WriteField(k.MinLineLength, 8);
+    Write(RightAligned(FormatMean(charTotal, lineEnds), 11));
+    WriteField(k.MaxLineLength, 8);
+    EndLine();
+    Write(" Found ");
+    Write(std::to_string(k.CrLfCount));
+    Write(" CR-LF combinations ");
+    EndLine();
+  }
+
+  if (OptionFlags.EscList && escTotal > 0) {
+    EndLine();
+    Write(" Total ");
+    Write(std::to_string(escTotal));
+    Write(" ESC kombinations found: ");
+    EndLine();
+    for (int i = 0; i < 256; ++i) {
+      if (k.EscFollowerCount[i] != 0) WriteEscLine(static_cast<uint8_t>(i), k.EscFollowerCount[i]);
+    }
+  }
+}
+
 }  // namespace census

@@ -25,9 +25,10 @@ extern const CharTable DefaultUpperTable;
 extern const CharTable DefaultLowerTable;
 extern const CharTable DefaultCollateTable;
 
-// Rebuilds the tables once from what the services answer (version below 3:
-// the defaults stay; 3.00 to 3.29: case tables; 3.30 and later: collating
-// table too).
+// Rebuilds the tables from the defaults and what the services answer
+// (version below 3: the defaults stay; 3.00 to 3.29: case tables; 3.30 and
+// later: collating table too). A service that answers nullptr leaves its
+// tables at the defaults.
 void InitNationalTables(const platform::DosServices& dos);
 
 std::string UpperCaseString(std::string_view s);

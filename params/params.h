@@ -31,12 +31,18 @@ extern std::string ErrorPrefix;
 // Every option piece of the command line, in order, each beginning with "/".
 extern std::string OptionText;
 
-// Parses the arguments (argv without the program name) against the tables.
-// Returns only when every argument was accepted.
+// Parses the arguments (argv without the program name, used as they come)
+// against the tables. Returns only when every argument was accepted.
+// Because "/" also separates directories, "--" ends the options, and an
+// argument that names an existing file, or a name in an existing directory,
+// is a positional parameter taken whole. Files are tested read only; the
+// caller's FileOpenMode is put back.
 void ParseCommandLine(std::span<const std::string> args, ParamDescriptor* paramTable,
                       int16_t paramCount, ParamDescriptor* optionTable, int16_t optionCount);
 
-// Parses an option text ("/NAME:value/NAME...") against the option table.
+// Parses an option text ("/NAME:value/NAME...", all of it) against the
+// option table. Its error lines carry whatever
+// ErrorPrefix holds at the time.
 void ParseOptions(std::string_view text, ParamDescriptor* optionTable, int16_t optionCount);
 
 // The number of the one option that name abbreviates; 0 for none, -1 for

@@ -1,1 +1,19 @@
 # Tests of the census and the report.
+add_library(census_test_support STATIC census_support.cpp)
+target_link_libraries(census_test_support PUBLIC quilven_census quilven_help quilven_params
+  quilven_national quilven_console quilven_platform GTest::gtest)
+
+add_executable(census_tests
+  census_reader_test.cpp
+  census_differential_test.cpp
+  report_format_test.cpp
+  report_layout_test.cpp)
+target_link_libraries(census_tests PRIVATE census_test_support GTest::gtest_main)
+gtest_discover_tests(census_tests)
+
+# The built program, run as a user runs it.
+add_executable(census_program_tests census_program_test.cpp)
+target_link_libraries(census_program_tests PRIVATE census_test_support GTest::gtest_main)
+target_compile_definitions(census_program_tests PRIVATE QUILVEN_PROGRAM="$<TARGET_FILE:quilven>")
+add_dependencies(census_program_tests quilven)
+gtest_discover_tests(census_program_tests)

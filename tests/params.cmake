@@ -1,1 +1,11 @@
 # Tests of the params area.
+add_executable(params_tests params_parser_test.cpp)
+target_link_libraries(params_tests PRIVATE quilven_params GTest::gtest_main)
+gtest_discover_tests(params_tests)
+
+# The command line against the built program.
+add_executable(cli_tests cli_binary_test.cpp)
+target_link_libraries(cli_tests PRIVATE GTest::gtest_main)
+target_compile_definitions(cli_tests PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>")
+add_dependencies(cli_tests quilven)
+gtest_discover_tests(cli_tests)

@@ -1,0 +1,95 @@
+#include "tests/census_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "census/census.h"
+#include "census/report.h"
+#include "platform/textstream.h"
+
+namespace censustest {
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quilven-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  Path = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Path, ignored);
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CensusOfFile(const std::string& path) {
+  census::OpenInput(path);
+  census::RunCensus();
+  census::CloseInput();
+}
+
+void ReferenceCensusOfFile(const std::string& path) {
+  census::OpenInput(path);
+  census::RunReferenceCensus();
+  census::CloseInput();
+}
+
+namespace {
+const census::OptionFlagSet* pendingFlags = nullptr;
+void WriteBody() {
+  census::OptionFlags = *pendingFlags;
+  census::BuildCharNameTable();
+  census::WriteReport();
+}
+}  // namespace
+
+std::string ReportBodyOfCounters(const census::OptionFlagSet& flags) {
+  pendingFlags = &flags;
+  return CaptureReportOutput(WriteBody);
+}
+
+std::string ReportBodyFor(const std::string& bytes, const census::OptionFlagSet& flags) {
+  ScratchDir dir;
+  std::string input = dir.File("input");
+  WriteFileBytes(input, bytes);
+  census::OptionFlags = flags;
+  CensusOfFile(input);
+  return ReportBodyOfCounters(flags);
+}
+
+bool MatchesForm(const std::string& text, const std::string& form) {
+  if (text.size() != form.size()) return false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == '#' ? !digit : text[i] != form[i]) return false;
+  }
+  return true;
+}
+
+std::string CaptureReportOutput(void (*write)()) {
+  ScratchDir dir;
+  std::string path = dir.File("report");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  platform::StreamBind(census::ReportOutput, fd, true);
+  write();
+  platform::StreamClose(census::ReportOutput);
+  return ReadFileBytes(path);
+}
+
+}  // namespace censustest

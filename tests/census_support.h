@@ -1,0 +1,50 @@
+// Helpers shared by the census and report tests: a scratch directory, whole
+// files as byte strings, and a census and report taken through the
+// program's own module functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "census/driver.h"
+
+namespace censustest {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+struct ScratchDir {
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string Path;
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+};
+
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+
+// Opens the named file as the input, runs the production census, closes.
+void CensusOfFile(const std::string& path);
+// The same through the byte-at-a-time reference census.
+void ReferenceCensusOfFile(const std::string& path);
+
+// Everything WriteReport writes for these bytes and flags: census of the
+// bytes, names table, report body.
+std::string ReportBodyFor(const std::string& bytes, const census::OptionFlagSet& flags);
+
+// The report body for CensusCounters as they stand.
+std::string ReportBodyOfCounters(const census::OptionFlagSet& flags);
+
+// Runs text through WriteHeader, or a function that writes to ReportOutput,
+// and returns what reached the stream.
+std::string CaptureReportOutput(void (*write)());
+
+// True when text has the form, where each "#" in the form stands for one
+// decimal digit and every other character for itself.
+bool MatchesForm(const std::string& text, const std::string& form);
+
+// The form of the report's first header line, without its line end.
+inline const std::string HeaderLineForm = " QUILVEN   v. 1.2          At: ####-##-##  ##:##";
+
+}  // namespace censustest

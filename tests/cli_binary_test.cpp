@@ -1,0 +1,158 @@
+// A few command lines run against the built program: the exit code, the
+// exact line on standard error, and the files left behind.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Outcome {
+  int ExitCode = -1;
+  std::string Out, Err;
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // An existing file /T is a name, not the option, by design; it would
+    // become the report file here.
+    if (Exists("/T")) GTEST_SKIP() << "a file /T exists";
+    char pattern[] = "/tmp/quilven-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    work_ = dir_ + "/work";
+    ASSERT_EQ(::mkdir(work_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((work_ + "/sub").c_str(), 0755), 0);
+    std::ofstream(work_ + "/in.txt", std::ios::binary) << InputText;
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    std::string command = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // Runs the program in the work directory with no terminal input; standard
+  // input comes from stdinPath.
+  Outcome Run(const Args& args, const std::string& stdinPath = "/dev/null") {
+    std::string outPath = dir_ + "/stdout", errPath = dir_ + "/stderr";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int in = ::open(stdinPath.c_str(), O_RDONLY);
+      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || ::chdir(work_.c_str()) != 0) ::_exit(127);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(QUILVEN_BINARY, argv.data());
+      ::_exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      outcome.ExitCode = WEXITSTATUS(status);
+    outcome.Out = ReadWhole(outPath);
+    outcome.Err = ReadWhole(errPath);
+    return outcome;
+  }
+
+  static constexpr const char* InputText = "Hello\r\nworld\r\n";
+  std::string dir_, work_;
+};
+
+std::string Shown(const Args& args) {
+  std::string s;
+  for (const std::string& a : args) s += "[" + a + "] ";
+  return s;
+}
+
+struct Refused {
+  Args Line;
+  const char* Err;
+};
+
+TEST_F(Program, ParameterErrorsGoToStandardErrorWithExitCode2) {
+  const Refused cases[] = {
+      {{"MISSING.TXT", "report.txt"}, "Parameters: File not known, parameter: MISSING.TXT\r\n"},
+      {{"/XYZ"}, "Parameters:  Option not found:  /XYZ\r\n"},
+      {{"in.txt", "/E:maybe"}, "Parameters: Illegal ON/OFF option: /ESCLIST:maybe\r\n"},
+      {{"in.txt", "report.txt", "third"}, "Parameters: Too many parameters\r\n"},
+      {{"in.txt/"}, "Parameters:  Option must be specifyed: /\r\n"},
+      {{"--", "/T"}, "Parameters: File not known, parameter: /T\r\n"},
+      {{"--help", "/T"}, "Parameters: File not known, parameter: --help\r\n"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(Shown(c.Line));
+    Outcome o = Run(c.Line);
+    EXPECT_EQ(o.ExitCode, 2);
+    EXPECT_EQ(o.Err, c.Err);
+    EXPECT_EQ(o.Out, "");
+    // A missing input never creates the report file.
+    EXPECT_FALSE(Exists(work_ + "/report.txt"));
+  }
+}
+
+TEST_F(Program, AcceptedCommandLinesEndWithExitCode0) {
+  const Args cases[] = {
+      {"in.txt", "/T"},
+      {"in.txt/E/D:OFF", "report.txt"},
+      {"./in.txt", "sub/report.txt", "/esc:on"},
+      {"--", "in.txt", "sub/--"},
+  };
+  for (const Args& line : cases) {
+    SCOPED_TRACE(Shown(line));
+    Outcome o = Run(line);
+    EXPECT_EQ(o.ExitCode, 0);
+    EXPECT_EQ(o.Err, "");
+  }
+  Outcome o = Run({work_ + "/in.txt", "/T"});
+  EXPECT_EQ(o.ExitCode, 0);
+}
+
+TEST_F(Program, Version) {
+  Outcome o = Run({"--version"});
+  EXPECT_EQ(o.ExitCode, 0);
+  EXPECT_EQ(o.Out, "QUILVEN v. 1.2\r\n");
+  EXPECT_EQ(o.Err, "");
+}
+
+TEST_F(Program, TheReportFileIsNeverTheInputFile) {
+  ASSERT_EQ(::link((work_ + "/in.txt").c_str(), (work_ + "/link.txt").c_str()), 0);
+  for (const char* report : {"in.txt", "./in.txt", "link.txt"}) {
+    SCOPED_TRACE(report);
+    // Standard input is the input file too, so the test holds whichever
+    // descriptor the program checks.
+    Outcome o = Run({"in.txt", report}, work_ + "/in.txt");
+    EXPECT_EQ(o.ExitCode, 2);
+    EXPECT_EQ(o.Err, std::string("Parameters: Report file is the input file: ") + report + "\r\n");
+    EXPECT_EQ(ReadWhole(work_ + "/in.txt"), InputText);
+  }
+}
+
+}  // namespace
