@@ -193,7 +193,11 @@ TEST_F(Faults, HugeEnvironmentAndHelpDir) {
   while (helpDir.size() < 8000) helpDir += "/very-long-directory-name";
   spec.Environment.push_back("HELPDIR=" + helpDir + "/");
   RunResult r = RunProgram(spec);
-  EXPECT_EQ(r.Err, "No help available for command quilven. Press <RETURN>\r\n");
+  // An environment string is read up to its 255th character, so the help
+  // directory is the first part of the long value: still no help, and the
+  // message names what was looked for.
+  EXPECT_TRUE(r.Err.starts_with("No help available for command very-long-directory-"));
+  EXPECT_TRUE(r.Err.ends_with("quilven. Press <RETURN>\r\n"));
   EXPECT_EQ(r.ExitCode, 1);
 
   spec.Args = {input_, "/D:OFF"};
