@@ -24,3 +24,10 @@ add_executable(fuzz_census_reader fuzz_census.cpp)
 target_link_libraries(fuzz_census_reader PRIVATE quilven_fuzz_fakes_fatal quilven_census quilven_help
   quilven_params quilven_national quilven_console quilven_platform)
 target_link_options(fuzz_census_reader PRIVATE -fsanitize=fuzzer)
+
+# The help loader on arbitrary files, then the pager against the recording
+# console with an arbitrary key script.
+add_executable(fuzz_help fuzz_help.cpp ${CMAKE_SOURCE_DIR}/tests/help_fakeconsole.cpp)
+target_link_libraries(fuzz_help PRIVATE quilven_fuzz_fakes_fatal quilven_help quilven_national
+  quilven_platform)
+target_link_options(fuzz_help PRIVATE -fsanitize=fuzzer)
