@@ -267,6 +267,19 @@ TEST_F(HelpOnTerminal, TallTerminalScrollsOnlyTheScreen) {
   EXPECT_TRUE(ModeRestored());
 }
 
+TEST_F(HelpOnTerminal, SmallTerminalStillPagesAndEnds) {
+  // Fewer rows and columns than the screen the help is drawn for: what falls
+  // outside is lost, but paging works and the terminal is given back.
+  WriteHelpLines({"Page one", ".PA", "Page two"});
+  Start(20, 60);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page one"; })) << Row(1);
+  Send(PgDn);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+  EXPECT_TRUE(ModeRestored());
+}
+
 TEST_F(HelpOnTerminal, NoHelpWaitsForEnterOnly) {
   Start();
   const std::string message = " No help available for command quilven. Press <RETURN>";
