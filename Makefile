@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps deps-test build build-tests bench clean
+.PHONY: all run test deps deps-test build build-tests bench fuzz clean
 
 all: build
 
@@ -34,6 +34,11 @@ bench:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
+
+# A long fuzz run: every target for FUZZ_SECONDS seconds.
+FUZZ_SECONDS ?= 600
+fuzz: deps-test
+	bash tools/fuzz.sh seconds $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

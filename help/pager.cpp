@@ -1,1 +1,165 @@
 #include "help/pager.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "help/helpfile.h"
+#include "national/national.h"
+#include "platform/console.h"
+
+namespace help {
+namespace {
+
+constexpr std::string_view PageBreak = ".PA";
+constexpr std::string_view Indent = "     ";
+constexpr char HighlightSwitch = 2;
+constexpr uint8_t HelpColour = 15;
+
+// The codes a key is tested against, after upper-casing: the first half of
+// an extended key, Esc, N and P.
+constexpr uint8_t ExtendedKey = 0;
+constexpr uint8_t EscKey = 27;
+constexpr uint8_t NextLetter = 'N';
+constexpr uint8_t PreviousLetter = 'P';
+// Decision codes that page: scan codes of PgUp, Down arrow and PgDn.
+constexpr uint8_t PgUpScan = 73;
+constexpr uint8_t DownScan = 80;
+constexpr uint8_t PgDnScan = 81;
+
+struct FooterPiece {
+  bool High;
+  std::string_view Text;
+};
+
+constexpr std::array<FooterPiece, 7> Footer{{
+    {false, "Press "},
+    {true, "'PgDn'"},
+    {false, " for next page "},
+    {true, "'PgUp'"},
+    {false, " for previous, "},
+    {true, "'Esc'"},
+    {false, " to exit Help file."},
+}};
+
+std::string_view Slot(int index) { return LineText((*HelpLines)[index]); }
+
+bool IsPageBreak(int index) { return Slot(index) == PageBreak; }
+
+void SetIntensity(bool high) {
+  if (high) {
+    platform::HighIntensity();
+  } else {
+    platform::LowIntensity();
+  }
+}
+
+// One help line after the indent; byte 2 switches the highlight, which
+// carries on to the following lines of the page.
+void DrawLine(std::string_view text, bool& highlight) {
+  platform::WriteText(Indent);
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != HighlightSwitch) continue;
+    if (i > start) platform::WriteText(text.substr(start, i - start));
+    if (i < text.size()) {
+      highlight = !highlight;
+      SetIntensity(highlight);
+    }
+    start = i + 1;
+  }
+  platform::WriteLineEnd();
+}
+
+void DrawPage(bool& highlight) {
+  while (LineIndex < EndMark && !IsPageBreak(LineIndex)) {
+    DrawLine(Slot(LineIndex), highlight);
+    ++LineIndex;
+  }
+}
+
+bool Accepted(uint8_t code) {
+  return code == ExtendedKey || code == EscKey || code == NextLetter || code == PreviousLetter;
+}
+
+uint8_t ReadDecisionCode() {
+  uint8_t key;
+  do {
+    key = platform::ReadKey();
+  } while (!Accepted(national::UpperCaseChar(key)));
+  if (key == ExtendedKey) key = platform::ReadKey();
+  return national::UpperCaseChar(key);
+}
+
+void GoToPreviousPage(int16_t pageMark) {
+  do {
+    --pageMark;
+  } while (pageMark >= 1 && !IsPageBreak(pageMark));
+  LineIndex = static_cast<int16_t>(pageMark + 1);
+}
+
+void GoToNextPage(int16_t pageMark) {
+  if (LineIndex == EndMark) {
+    // The page ended with the text: it is drawn again.
+    LineIndex = pageMark == 1 ? int16_t{1} : static_cast<int16_t>(pageMark + 1);
+  } else {
+    ++LineIndex;  // past the ".PA" line
+  }
+}
+
+void ActOn(uint8_t decision, int16_t pageMark) {
+  switch (decision) {
+    case PgUpScan:
+    case DownScan:
+      GoToPreviousPage(pageMark);
+      break;
+    case PgDnScan:
+    case NextLetter:
+      GoToNextPage(pageMark);
+      break;
+    case EscKey:
+      LineIndex = EndMark;
+      platform::WriteLineEnd();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void WriteHelpFooter() {
+  platform::PlaceCursor(3, 25);
+  for (const FooterPiece& piece : Footer) {
+    SetIntensity(piece.High);
+    platform::WriteText(piece.Text);
+  }
+  platform::LowIntensity();
+}
+
+void PageHelp() {
+  platform::SetTextColour(HelpColour);
+  while (LineIndex < EndMark) {
+    int16_t pageMark = LineIndex - 1 < 1 ? int16_t{1} : static_cast<int16_t>(LineIndex - 1);
+    platform::ClearScreen();
+    bool highlight = false;
+    platform::LowIntensity();
+    DrawPage(highlight);
+    WriteHelpFooter();
+    ActOn(ReadDecisionCode(), pageMark);
+  }
+}
+
+void WritePlainHelp() {
+  std::string text;
+  for (int i = LineIndex; i < EndMark; ++i) {
+    if (IsPageBreak(i)) continue;
+    for (char c : Slot(i)) {
+      if (c != HighlightSwitch) text += c;
+    }
+    text += "\r\n";
+  }
+  platform::WritePlainText(text);
+}
+
+}  // namespace help

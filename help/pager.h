@@ -1,2 +1,18 @@
-// The help pager. (To be written with the help viewer.)
+// The help pager: shows the loaded help text a page at a time, a page being
+// the lines between two ".PA" lines, until Esc is pressed.
 #pragma once
+
+namespace help {
+
+// Pages HelpLines from LineIndex up to EndMark on the console (PgDn or N
+// forward, PgUp or P back, Esc leaves). The screen is left as it stands.
+void PageHelp();
+
+// The line of keys at column 3 of row 25.
+void WriteHelpFooter();
+
+// Without a terminal: the help text as plain lines on standard output, the
+// ".PA" lines and the highlight switches left out.
+void WritePlainHelp();
+
+}  // namespace help

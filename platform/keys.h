@@ -1,3 +1,54 @@
-// Terminal key sequences decoded into DOS key codes. (To be written with the
-// help viewer.)
+// Terminal key sequences turned into the PC's key codes: a plain key gives
+// its code; a cursor or function key gives 0 and its scan code.
+//
+// The decoder is a pure function over the bytes read so far, so that the
+// reader decides alone how long to wait for the rest of a sequence, and an
+// unknown sequence is taken whole without swallowing the next keystroke.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+// Scan codes of the extended keys the program tells apart.
+inline constexpr uint8_t ScanF1 = 59;
+inline constexpr uint8_t ScanHome = 71;
+inline constexpr uint8_t ScanUp = 72;
+inline constexpr uint8_t ScanPgUp = 73;
+inline constexpr uint8_t ScanLeft = 75;
+inline constexpr uint8_t ScanRight = 77;
+inline constexpr uint8_t ScanEnd = 79;
+inline constexpr uint8_t ScanDown = 80;
+inline constexpr uint8_t ScanPgDn = 81;
+inline constexpr uint8_t ScanIns = 82;
+inline constexpr uint8_t ScanDel = 83;
+inline constexpr uint8_t ScanAltF1 = 104;
+
+inline constexpr uint8_t KeyEsc = 27;
+inline constexpr uint8_t KeyEnter = 13;
+inline constexpr uint8_t KeyBreak = 3;  // Ctrl-C in raw mode
+
+enum class KeyStatus {
+  Key,           // a key: Code (0 for an extended key, with Scan)
+  NeedMore,      // the bytes so far begin a sequence that is not complete
+  NotASequence,  // the leading Esc stands alone: it is the Esc key, the
+                 // bytes after it are keys of their own
+  Unknown,       // a complete sequence that names no key: dropped whole
+};
+
+struct DecodedKey {
+  KeyStatus Status = KeyStatus::NeedMore;
+  size_t Length = 0;  // bytes taken (Key, Unknown), 1 for NotASequence
+  uint8_t Code = 0;
+  uint8_t Scan = 0;
+};
+
+// Decodes the first key in bytes. Empty input needs more.
+DecodedKey DecodeKey(std::span<const uint8_t> bytes);
+
+// Longest sequence the decoder waits for; a longer one is not a sequence.
+inline constexpr size_t MaxKeySequence = 32;
+
+}  // namespace platform

@@ -13,7 +13,7 @@ gtest_discover_tests(census_tests)
 
 # The built program, run as a user runs it.
 add_executable(census_program_tests census_program_test.cpp)
-target_link_libraries(census_program_tests PRIVATE census_test_support GTest::gtest_main)
-target_compile_definitions(census_program_tests PRIVATE QUILVEN_PROGRAM="$<TARGET_FILE:quilven>")
+target_link_libraries(census_program_tests PRIVATE census_test_support quilven_test_runner
+  GTest::gtest_main)
 add_dependencies(census_program_tests quilven)
 gtest_discover_tests(census_program_tests)

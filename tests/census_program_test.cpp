@@ -5,104 +5,50 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
-#include <csignal>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <string>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "tests/census_support.h"
+#include "tests/program_runner.h"
 
 namespace {
 
-struct Outcome {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Err;
-};
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::RunSpec;
 
-struct RunSetup {
-  std::vector<std::string> Args;
-  std::string Directory;                // empty: the test's own
-  bool StdinClosed = false;
-  const std::string* PipeIn = nullptr;  // bytes fed through a pipe; else /dev/null
-  std::string Stdout;                   // empty: captured
-};
-
-RunSetup WithArgs(std::vector<std::string> args) {
-  RunSetup run;
+// Standard input is the empty /dev/null unless a test says otherwise.
+RunSpec WithArgs(std::vector<std::string> args) {
+  RunSpec run;
   run.Args = std::move(args);
+  run.StdinPath = "/dev/null";
   return run;
 }
 
-RunSetup InDirectory(std::vector<std::string> args, std::string directory) {
-  RunSetup run = WithArgs(std::move(args));
-  run.Directory = std::move(directory);
+RunSpec InDirectory(std::vector<std::string> args, std::string directory) {
+  RunSpec run = WithArgs(std::move(args));
+  run.WorkingDirectory = std::move(directory);
   return run;
 }
 
-RunSetup FedBy(std::vector<std::string> args, const std::string& bytes) {
-  RunSetup run = WithArgs(std::move(args));
-  run.PipeIn = &bytes;
+RunSpec FedBy(std::vector<std::string> args, std::string bytes) {
+  RunSpec run = WithArgs(std::move(args));
+  run.StdinPath.clear();
+  run.Stdin = std::move(bytes);
   return run;
 }
 
-RunSetup WritingTo(std::vector<std::string> args, std::string stdoutPath) {
-  RunSetup run = WithArgs(std::move(args));
-  run.Stdout = std::move(stdoutPath);
+RunSpec WritingTo(std::vector<std::string> args, std::string stdoutPath) {
+  RunSpec run = WithArgs(std::move(args));
+  run.StdoutPath = std::move(stdoutPath);
   return run;
-}
-
-Outcome RunQuilven(const RunSetup& run) {
-  censustest::ScratchDir capture;
-  std::string outPath = run.Stdout.empty() ? capture.File("out") : run.Stdout;
-  std::string errPath = capture.File("err");
-  int feed[2] = {-1, -1};
-  if (run.PipeIn != nullptr && ::pipe(feed) != 0) ADD_FAILURE() << "pipe";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int in = run.PipeIn != nullptr ? feed[0] : ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    if (run.StdinClosed) ::close(0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (run.PipeIn != nullptr) ::close(feed[1]);
-    if (!run.Directory.empty() && ::chdir(run.Directory.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv{const_cast<char*>(QUILVEN_PROGRAM)};
-    for (const std::string& a : run.Args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(QUILVEN_PROGRAM, argv.data());
-    ::_exit(127);
-  }
-  if (run.PipeIn != nullptr) {
-    ::close(feed[0]);
-    // Uneven pieces, as a pipe delivers them; a program that ended early
-    // gives EPIPE, which is no failure of the feeding.
-    ::signal(SIGPIPE, SIG_IGN);
-    const std::string& bytes = *run.PipeIn;
-    for (size_t at = 0, k = 0; at < bytes.size(); ++k) {
-      size_t n = std::min(bytes.size() - at, size_t{1} + (k * 7919) % 30000);
-      ssize_t w = ::write(feed[1], bytes.data() + at, n);
-      if (w <= 0) break;
-      at += static_cast<size_t>(w);
-    }
-    ::close(feed[1]);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  Outcome o;
-  o.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  o.Out = run.Stdout.empty() ? censustest::ReadFileBytes(outPath) : std::string();
-  o.Err = censustest::ReadFileBytes(errPath);
-  return o;
 }
 
 std::string RealPath(const std::string& path) {
@@ -184,7 +130,7 @@ TEST(CensusProgram, SmallLetterByteForByte) {
   };
   ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
   for (const Form& f : forms) {
-    Outcome o = RunQuilven(InDirectory(f.Args, dir.Path));
+    RunResult o = RunProgram(InDirectory(f.Args, dir.Path));
     SCOPED_TRACE(f.Args[0] + " " + f.Args[1]);
     EXPECT_EQ(o.ExitCode, 0) << o.Err;
     EXPECT_EQ(o.Err, "");
@@ -200,7 +146,7 @@ TEST(CensusProgram, ReportFileReceivesTheWholeReport) {
   std::string input = dir.File("in.txt");
   censustest::WriteFileBytes(input, SmallLetterInput);
   censustest::WriteFileBytes(dir.File("Report.txt"), std::string(100000, 'o'));  // truncated
-  Outcome o = RunQuilven(WithArgs({input, dir.File("Report.txt"), "/E"}));
+  RunResult o = RunProgram(WithArgs({input, dir.File("Report.txt"), "/E"}));
   EXPECT_EQ(o.ExitCode, 0) << o.Err;
   EXPECT_EQ(o.Out, "");
   std::string path, body;
@@ -213,7 +159,7 @@ TEST(CensusProgram, PipeOnStandardInputIsCountedWhole) {
   // Three and a half blocks, arriving in uneven pieces.
   std::string bytes;
   for (int i = 0; i < 71680; ++i) bytes += (i % 64 == 63) ? '\n' : static_cast<char>('a' + i % 26);
-  Outcome o = RunQuilven(FedBy({"/DETAILS:OFF"}, bytes));
+  RunResult o = RunProgram(FedBy({"/DETAILS:OFF"}, bytes));
   EXPECT_EQ(o.ExitCode, 0) << o.Err;
   std::string path, body;
   SplitReport(o.Out, path, body);
@@ -235,58 +181,37 @@ TEST(CensusProgram, ReportThatCannotBeStoredEndsWithError101) {
   for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
   for (const std::string& bytes : {SmallLetterInput, every}) {
     censustest::WriteFileBytes(input, bytes);
-    Outcome o = RunQuilven(WithArgs({input, "/dev/full", "/T"}));
+    RunResult o = RunProgram(WithArgs({input, "/dev/full", "/T"}));
     EXPECT_EQ(o.ExitCode, 101);
     EXPECT_EQ(o.Out, "Runtime error 101 at write report.\r\n");
     // Standard output itself full: the message has nowhere to go, the exit
     // code still tells.
-    Outcome direct = RunQuilven(WritingTo({input, "/T"}, "/dev/full"));
+    RunResult direct = RunProgram(WritingTo({input, "/T"}, "/dev/full"));
     EXPECT_EQ(direct.ExitCode, 101);
   }
 }
 
 TEST(CensusProgram, ReadFailureIsFatalNotAnEmptyCount) {
-  RunSetup run = WithArgs({"/T"});
-  run.StdinClosed = true;  // reading it fails with EBADF
-  Outcome o = RunQuilven(run);
+  RunSpec run = WithArgs({"/T"});
+  run.CloseStdin = true;  // reading it fails with EBADF
+  RunResult o = RunProgram(run);
   EXPECT_EQ(o.ExitCode, EBADF);
   EXPECT_EQ(o.Out, "Runtime error 009 at read input.\r\n");
 }
 
 // Ctrl-C while the census waits for a pipe ends the program at once.
 TEST(CensusProgram, BreakWhileWaitingForInput) {
-  int feed[2];
-  ASSERT_EQ(::pipe(feed), 0);
-  censustest::ScratchDir capture;
-  std::string out = capture.File("out");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int n = ::open("/dev/null", O_WRONLY);
-    ::dup2(feed[0], 0);
-    ::dup2(o, 1);
-    ::dup2(n, 2);
-    ::close(feed[1]);
-    ::setsid();  // no controlling terminal: the program writes "^C" to stderr
-    ::execl(QUILVEN_PROGRAM, QUILVEN_PROGRAM, "/DETAILS:OFF", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(feed[0]);
-  ASSERT_EQ(::write(feed[1], "abc", 3), 3);
+  // The runner gives the program no controlling terminal: it writes "^C"
+  // to standard error.
+  RunSpec run = FedBy({"/DETAILS:OFF"}, "abc");
+  run.KeepStdinOpen = true;
   // Once the program has taken the bytes it is up and waiting for more.
-  for (int waited = 0; waited < 5000; waited += 5) {
-    int pending = -1;
-    if (::ioctl(feed[1], FIONREAD, &pending) == 0 && pending == 0) break;
-    ::usleep(5000);
-  }
-  ::usleep(50000);
-  ::kill(pid, SIGINT);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(feed[1]);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-  EXPECT_EQ(censustest::ReadFileBytes(out), "");  // nothing was counted or reported
+  run.SignalAfterSeconds = 0.05;
+  run.Signal = SIGINT;
+  RunResult o = RunProgram(run);
+  ASSERT_EQ(o.EndSignal, 0);  // it ended by itself
+  EXPECT_EQ(o.ExitCode, 255);
+  EXPECT_EQ(o.Out, "");  // nothing was counted or reported
 }
 
 // An input beyond 4 GiB: a sparse file of 2^32 NUL bytes followed by
@@ -303,7 +228,9 @@ TEST(CensusProgram, InputBeyondFourGiB) {
   ASSERT_EQ(::ftruncate(fd, zeros), 0);
   ASSERT_EQ(::pwrite(fd, "\r\nA\r\n", 5, zeros), 5);
   ::close(fd);
-  Outcome o = RunQuilven(WithArgs({input, "/E"}));
+  RunSpec run = WithArgs({input, "/E"});
+  run.TimeoutSeconds = 600;  // a slow disk is no fault of the program
+  RunResult o = RunProgram(run);
   EXPECT_EQ(o.ExitCode, 0) << o.Err;
   std::string path, body;
   SplitReport(o.Out, path, body);

@@ -2,25 +2,20 @@
 // exact line on standard error, and the files left behind.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/program_runner.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
-
-struct Outcome {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
+using testing_support::RunResult;
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,30 +51,12 @@ class Program : public ::testing::Test {
 
   // Runs the program in the work directory with no terminal input; standard
   // input comes from stdinPath.
-  Outcome Run(const Args& args, const std::string& stdinPath = "/dev/null") {
-    std::string outPath = dir_ + "/stdout", errPath = dir_ + "/stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int in = ::open(stdinPath.c_str(), O_RDONLY);
-      int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || ::chdir(work_.c_str()) != 0) ::_exit(127);
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(QUILVEN_BINARY, argv.data());
-      ::_exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      outcome.ExitCode = WEXITSTATUS(status);
-    outcome.Out = ReadWhole(outPath);
-    outcome.Err = ReadWhole(errPath);
-    return outcome;
+  RunResult Run(const Args& args, const std::string& stdinPath = "/dev/null") {
+    testing_support::RunSpec spec;
+    spec.Args = args;
+    spec.StdinPath = stdinPath;
+    spec.WorkingDirectory = work_;
+    return testing_support::RunProgram(spec);
   }
 
   static constexpr const char* InputText = "Hello\r\nworld\r\n";
@@ -109,7 +86,7 @@ TEST_F(Program, ParameterErrorsGoToStandardErrorWithExitCode2) {
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(Shown(c.Line));
-    Outcome o = Run(c.Line);
+    RunResult o = Run(c.Line);
     EXPECT_EQ(o.ExitCode, 2);
     EXPECT_EQ(o.Err, c.Err);
     EXPECT_EQ(o.Out, "");
@@ -127,16 +104,16 @@ TEST_F(Program, AcceptedCommandLinesEndWithExitCode0) {
   };
   for (const Args& line : cases) {
     SCOPED_TRACE(Shown(line));
-    Outcome o = Run(line);
+    RunResult o = Run(line);
     EXPECT_EQ(o.ExitCode, 0);
     EXPECT_EQ(o.Err, "");
   }
-  Outcome o = Run({work_ + "/in.txt", "/T"});
+  RunResult o = Run({work_ + "/in.txt", "/T"});
   EXPECT_EQ(o.ExitCode, 0);
 }
 
 TEST_F(Program, Version) {
-  Outcome o = Run({"--version"});
+  RunResult o = Run({"--version"});
   EXPECT_EQ(o.ExitCode, 0);
   EXPECT_EQ(o.Out, "QUILVEN v. 1.2\r\n");
   EXPECT_EQ(o.Err, "");
@@ -148,7 +125,7 @@ TEST_F(Program, TheReportFileIsNeverTheInputFile) {
     SCOPED_TRACE(report);
     // Standard input is the input file too, so the test holds whichever
     // descriptor the program checks.
-    Outcome o = Run({"in.txt", report}, work_ + "/in.txt");
+    RunResult o = Run({"in.txt", report}, work_ + "/in.txt");
     EXPECT_EQ(o.ExitCode, 2);
     EXPECT_EQ(o.Err, std::string("Parameters: Report file is the input file: ") + report + "\r\n");
     EXPECT_EQ(ReadWhole(work_ + "/in.txt"), InputText);

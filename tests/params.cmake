@@ -5,7 +5,6 @@ gtest_discover_tests(params_tests)
 
 # The command line against the built program.
 add_executable(cli_tests cli_binary_test.cpp)
-target_link_libraries(cli_tests PRIVATE GTest::gtest_main)
-target_compile_definitions(cli_tests PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>")
+target_link_libraries(cli_tests PRIVATE quilven_test_runner GTest::gtest_main)
 add_dependencies(cli_tests quilven)
 gtest_discover_tests(cli_tests)

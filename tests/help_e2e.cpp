@@ -1,0 +1,383 @@
+// The real program in a pseudo-terminal, its screen read through a
+// terminal emulator: the pages, the footer, the keys, the messages, the
+// exit codes, and the terminal's mode after every way out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/help_vterm.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string Footer = "Press 'PgDn' for next page 'PgUp' for previous, 'Esc' to exit Help file.";
+const std::string PgDn = "\x1b[6~", PgUp = "\x1b[5~";
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+class HelpOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quilven-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+
+  void TearDown() override {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+    vt::Close(term);
+    std::remove((dir + "/quilven.HLP").c_str());
+    ::rmdir(dir.c_str());
+  }
+
+  void WriteHelp(const std::string& bytes) {
+    std::ofstream(dir + "/quilven.HLP", std::ios::binary) << bytes;
+  }
+
+  void WriteHelpLines(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + "\r\n";
+    WriteHelp(bytes);
+  }
+
+  // Starts the program on a new pseudo-terminal as its controlling
+  // terminal; standard input and output are not the terminal.
+  void Start(int rows = 25, int columns = 80, std::vector<std::string> args = {}) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(::tcgetattr(slave, &modeBefore), 0);
+    term = vt::Open(rows, columns);
+    std::string helpDir = "HELPDIR=" + dir + "/";
+    pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setsid();
+      ::ioctl(slave, TIOCSCTTY, 0);
+      int devNull = ::open("/dev/null", O_RDWR);
+      ::dup2(devNull, 0);
+      ::dup2(devNull, 1);
+      ::dup2(slave, 2);
+      ::close(master);
+      std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      char* envp[] = {helpDir.data(), const_cast<char*>("TERM=xterm"), nullptr};
+      ::execve(QUILVEN_BINARY, argv.data(), envp);
+      ::_exit(127);
+    }
+  }
+
+  // Feeds what the program wrote to the emulator until the condition holds.
+  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      Pump(20);
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+    }
+  }
+
+  void Pump(int timeoutMs) {
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+      char buffer[4096];
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) return;
+      vt::Feed(term, std::string_view(buffer, static_cast<size_t>(n)));
+      timeoutMs = 0;
+    }
+  }
+
+  bool ShowsFooter(int row = 25) { return Row(row) == "  " + Footer; }
+
+  void Send(const std::string& keys) {
+    ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // The exit status, -1 when the program is still running after the limit.
+  int WaitExit(std::chrono::milliseconds limit = 5000ms) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      Pump(10);
+      int status = 0;
+      pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        pid = -1;
+        Pump(0);
+        return status;
+      }
+      if (std::chrono::steady_clock::now() > end) return -1;
+    }
+  }
+
+  bool ModeRestored() {
+    termios after{};
+    return ::tcgetattr(slave, &after) == 0 && SameMode(modeBefore, after);
+  }
+
+  std::string Row(int row) { return vt::RowText(term, row); }
+
+  std::string dir;
+  int master = -1, slave = -1;
+  pid_t pid = -1;
+  termios modeBefore{};
+  vt::Terminal term;
+};
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+TEST_F(HelpOnTerminal, FirstPageIndentHighlightAndFooter) {
+  WriteHelpLines({"Alpha", "Be\x02ta\x02 x", "\x02" "on", "still", ".PA", "Second page"});
+  ::chmod((dir + "/quilven.HLP").c_str(), 0444);  // readable only is enough
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); })) << Row(1);
+  EXPECT_EQ(Row(1), "     Alpha");
+  EXPECT_EQ(Row(2), "     Beta x");
+  for (int column = 1; column <= 5; ++column) EXPECT_EQ(vt::CharAt(term, column, 1), U' ');
+  EXPECT_EQ(vt::CharAt(term, 6, 1), U'A');
+  // "ta" is highlighted, the rest is not; a switch left on holds over lines.
+  const std::vector<bool> bold{false, false, true, true, false, false};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(vt::BoldAt(term, 6 + i, 2), bold[i]) << "column " << 6 + i;
+  EXPECT_TRUE(vt::BoldAt(term, 6, 4));
+  EXPECT_EQ(Row(5), "");
+  // The footer: column 3 of row 25, the key names in high intensity.
+  EXPECT_EQ(vt::CharAt(term, 3, 25), U'P');
+  EXPECT_EQ(vt::CharAt(term, 2, 25), U' ');
+  for (int column = 3; column <= 74; ++column) {
+    bool key = (column >= 9 && column <= 14) || (column >= 30 && column <= 35) ||
+               (column >= 51 && column <= 55);
+    EXPECT_EQ(vt::BoldAt(term, column, 25), key) << "column " << column;
+  }
+  EXPECT_EQ(vt::Cursor(term), std::make_pair(75, 25));
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+}
+
+TEST_F(HelpOnTerminal, PgDnPgUpAndEsc) {
+  WriteHelpLines({"Page one", ".PA", "Page two", ".PA", "Page three"});
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Page one"; }));
+  Send(PgDn);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
+  Send("\x1b[[A");  // F1 on the Linux console: nothing happens, no Esc
+  Send(PgDn);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page three"; })) << Row(1);
+  Send(PgUp);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
+  Send("p");
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page one"; })) << Row(1);
+  Send("n");
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
+  Send("\x1b");
+  int status = WaitExit();
+  EXPECT_EQ(ExitCode(status), 0);
+  // The line end after Esc scrolled the page up one row; it stays there.
+  EXPECT_EQ(Row(24), "  " + Footer);
+  EXPECT_EQ(Row(25), "");
+  EXPECT_EQ(vt::Cursor(term), std::make_pair(1, 25));
+  EXPECT_TRUE(ModeRestored());
+}
+
+TEST_F(HelpOnTerminal, PageBreakFirstGivesAnEmptyPage) {
+  WriteHelpLines({".PA", "After the break"});
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(Row(row), "") << row;
+  Send(PgDn);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     After the break"; }));
+  Send(PgDn);  // the last page goes back to the empty first page
+  ASSERT_TRUE(WaitFor([&] { return Row(1).empty() && ShowsFooter(); }));
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+}
+
+TEST_F(HelpOnTerminal, LongLinesWrapAndLongPagesScroll) {
+  std::vector<std::string> lines{std::string(75, 'a'), "next", std::string(80, 'b'), "after"};
+  for (int i = 5; i <= 25; ++i) lines.push_back("line " + std::to_string(i));
+  WriteHelpLines(lines);
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
+  // 25 lines take 27 rows: the first three rows scrolled off.
+  EXPECT_EQ(Row(1), "     bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+  EXPECT_EQ(Row(2), "bbbbb");
+  EXPECT_EQ(Row(3), "     after");
+  EXPECT_EQ(Row(24), "     line 25");
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+}
+
+TEST_F(HelpOnTerminal, CtrlCEndsWith255AndRestoresTheTerminal) {
+  WriteHelpLines({"Some help"});
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
+  Send("\x03");
+  int status = WaitExit();
+  EXPECT_EQ(ExitCode(status), 255);
+  // "^C" and a line end after the footer, which scrolls the screen.
+  EXPECT_EQ(Row(24), "  " + Footer + "^C");
+  EXPECT_TRUE(ModeRestored());
+}
+
+TEST_F(HelpOnTerminal, SigtermRestoresTheTerminal) {
+  WriteHelpLines({"Some help"});
+  Start(30, 100);  // a taller terminal: the scrolling region is given back too
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
+  ::kill(pid, SIGTERM);
+  int status = WaitExit();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(ModeRestored());
+  vt::Feed(term, "\r\n\n\n\n\n\nbelow");
+  EXPECT_EQ(Row(30), "below");
+}
+
+TEST_F(HelpOnTerminal, TallTerminalScrollsOnlyTheScreen) {
+  WriteHelpLines({"Top line"});
+  Start(30, 100);
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+  EXPECT_EQ(Row(24), "  " + Footer);
+  for (int row = 25; row <= 30; ++row) EXPECT_EQ(Row(row), "") << row;
+  EXPECT_TRUE(ModeRestored());
+}
+
+TEST_F(HelpOnTerminal, SmallTerminalStillPagesAndEnds) {
+  // Fewer rows and columns than the screen the help is drawn for: what falls
+  // outside is lost, but paging works and the terminal is given back.
+  WriteHelpLines({"Page one", ".PA", "Page two"});
+  Start(20, 60);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page one"; })) << Row(1);
+  Send(PgDn);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+  EXPECT_TRUE(ModeRestored());
+}
+
+TEST_F(HelpOnTerminal, NoHelpWaitsForEnterOnly) {
+  Start();
+  const std::string message = " No help available for command quilven. Press <RETURN>";
+  ASSERT_TRUE(WaitFor([&] { return Row(25) == message || Row(24) == message; })) << Row(25);
+  EXPECT_EQ(vt::CharAt(term, 2, 24), U'N');  // written on row 25, then the line end
+  Send("\x1b");
+  Send("x");
+  Send("\x1b[11~");
+  EXPECT_EQ(WaitExit(400ms), -1) << "ended before Enter";
+  Send("\r");
+  EXPECT_EQ(ExitCode(WaitExit()), 1);
+  EXPECT_TRUE(ModeRestored());
+}
+
+TEST_F(HelpOnTerminal, OverflowMessage) {
+  std::vector<std::string> lines(201, "x");
+  WriteHelpLines(lines);
+  Start();
+  int status = WaitExit();
+  EXPECT_EQ(ExitCode(status), 1);
+  bool found = false;
+  for (int row = 1; row <= 25; ++row) found = found || Row(row) == "Internal HELP buffer too small (200 lines)";
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(ModeRestored());
+}
+
+TEST_F(HelpOnTerminal, HelpOptionShowsTheHelpToo) {
+  WriteHelpLines({"Via --help"});
+  Start(25, 80, {"--help"});
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Via --help"; }));
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+}
+
+// Without a controlling terminal: plain text on standard output, messages on
+// standard error, no key awaited.
+struct Captured {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+std::string ReadAll(int fd) {
+  std::string all;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<size_t>(n));
+  return all;
+}
+
+Captured RunWithoutTerminal(const std::string& helpDir) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  std::string env = "HELPDIR=" + helpDir;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // no controlling terminal
+    int devNull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devNull, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(out[0]);
+    ::close(err[0]);
+    char* argv[] = {const_cast<char*>(QUILVEN_BINARY), nullptr};
+    char* envp[] = {env.data(), nullptr};
+    ::execve(QUILVEN_BINARY, argv, envp);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Captured c;
+  c.Out = ReadAll(out[0]);
+  c.Err = ReadAll(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  c.Status = ExitCode(status);
+  return c;
+}
+
+TEST_F(HelpOnTerminal, WithoutTerminalPlainText) {
+  WriteHelp("One \x02" "bold\x02 \x9b\r\n.PA\r\nTwo\r\n");
+  Captured c = RunWithoutTerminal(dir + "/");
+  EXPECT_EQ(c.Status, 0);
+  EXPECT_EQ(c.Out, "One bold ø\r\nTwo\r\n");
+  EXPECT_EQ(c.Err, "");
+}
+
+TEST_F(HelpOnTerminal, WithoutTerminalNoHelp) {
+  Captured c = RunWithoutTerminal(dir + "/");
+  EXPECT_EQ(c.Status, 1);
+  EXPECT_EQ(c.Out, "");
+  EXPECT_EQ(c.Err, "No help available for command quilven. Press <RETURN>\r\n");
+  WriteHelpLines(std::vector<std::string>(201, "x"));
+  c = RunWithoutTerminal(dir + "/");
+  EXPECT_EQ(c.Status, 1);
+  EXPECT_EQ(c.Out, "");
+  EXPECT_EQ(c.Err, "Internal HELP buffer too small (200 lines)\r\n");
+}
+
+}  // namespace
