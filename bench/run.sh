@@ -29,7 +29,7 @@ trap 'rm -rf "$dir"' EXIT
 
 kinds=(text random onebyte lf longlines)
 declare -A describe=(
-  [text]="text: CR-LF lines, national letters, ESC sequences"
+  [text]="CR-LF lines, national letters, ESC sequences"
   [random]="random bytes"
   [onebyte]="one byte value (A) repeated"
   [lf]="LF only"
@@ -72,7 +72,7 @@ for kind in "${kinds[@]}"; do
   for i in "${!names[@]}"; do
     read -r -a cmd <<<"$(command_for "$i" "$file")"
     "$measure" 1 "${cmd[@]}" >/dev/null
-    read -r secs[i] rss[i] <<<"$("$measure" "$runs" "${cmd[@]}")"
+    read -r secs[i] rss[i] _ <<<"$("$measure" "$runs" "${cmd[@]}")"
   done
   for i in "${!names[@]}"; do
     awk -v name="${names[i]}" -v s="${secs[i]}" -v q="${secs[0]}" -v b="$bytes" -v r="${rss[i]}" \

@@ -20,8 +20,11 @@ struct CarryState {
 // for the same bytes, given what the previous blocks left in carry. Blocks
 // may have any size, 0 included; the split points change nothing.
 //
-// The fast version: interleaved sub-tables for the byte counts, then scans
-// for LF, CR, ESC and SUB chosen by how often each occurs in the block.
+// The fast version: interleaved sub-tables for the byte counts, then masks
+// of the LF, CR and ESC positions made by vector compares (AVX2 where the
+// processor has it, SSE2 on any x86-64, plain code elsewhere) and walked a
+// word at a time, the way chosen by how often they occur; memchr finds the
+// SUB of the stop.
 void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
                 CensusCounterSet& counters);
 
