@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -183,7 +184,6 @@ struct LineWalk {
   int64_t LineStart;  // where the current line began; negative when before the piece
   int64_t MinLength;
   int64_t MaxLength;
-  int64_t CrLfCount;
 };
 
 // Up to these lengths the tests below are cheaper than walking the LF.
@@ -220,29 +220,62 @@ void WalkInnerLines(LineWalk& w, uint64_t m, int first) {
   }
 }
 
-// crBefore: the byte before the piece was a CR. The choices are selections
-// rather than branches: whether a word holds an LF is as good as random.
-void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words, bool crBefore) {
+// The choices are computed rather than branched on: whether a word holds an
+// LF, or more than one, is as good as random in a text. A word without LF
+// gives first 63 and last 0, and changes nothing.
+void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words) {
   LineWalk w = walk;  // a copy the compiler may keep in registers
-  uint64_t crCarry = crBefore ? 1 : 0;
   for (size_t k = 0; k < words; ++k) {
-    uint64_t m = masks.Lf[k], cr = masks.Cr[k];
-    w.CrLfCount += static_cast<int64_t>(BitCount(m & (cr << 1 | crCarry)));
-    crCarry = cr >> 63;
-    bool any = m != 0;
+    uint64_t m = masks.Lf[k];
+    int64_t any = -static_cast<int64_t>(m != 0);  // all ones when the word holds an LF
     auto base = static_cast<int64_t>(k * 64);
-    int first = std::countr_zero(m), last = 63 - std::countl_zero(m);
+    int first = std::countr_zero(m | uint64_t{1} << 63);
+    int last = 63 - std::countl_zero(m | 1);
     int64_t length = base + first - w.LineStart;
-    w.MinLength = any ? std::min(w.MinLength, length) : w.MinLength;
-    w.MaxLength = any ? std::max(w.MaxLength, length) : w.MaxLength;
-    bool inner = any & (first != last);
-    if (inner && (HasLineShorterThan(m, w.MinLength) ||
-                  HasLineLongerThan(m, first, last, w.MaxLength))) {
+    w.MinLength = std::min(w.MinLength, length | (~any & std::numeric_limits<int64_t>::max()));
+    w.MaxLength = std::max(w.MaxLength, length | ~any);  // -1 without an LF
+    bool inner = first < last;
+    if (inner & (HasLineShorterThan(m, w.MinLength) |
+                 HasLineLongerThan(m, first, last, w.MaxLength))) {
       WalkInnerLines(w, m, first);
     }
-    w.LineStart = any ? base + last + 1 : w.LineStart;
+    w.LineStart += (base + last + 1 - w.LineStart) & any;
   }
   walk = w;
+}
+
+// CR-LF pairs: an LF bit with a CR bit just below it, the CR of the
+// previous word's top bit included. crBefore: the byte before the piece was
+// a CR.
+uint64_t CrLfPairs(const PieceMasks& masks, size_t k, uint64_t& crCarry) {
+  uint64_t cr = masks.Cr[k];
+  uint64_t pairs = masks.Lf[k] & (cr << 1 | crCarry);
+  crCarry = cr >> 63;
+  return pairs;
+}
+
+int64_t CountCrLfPortably(const PieceMasks& masks, size_t words, bool crBefore) {
+  uint64_t crCarry = crBefore ? 1 : 0;
+  size_t count = 0;
+  for (size_t k = 0; k < words; ++k) count += BitCount(CrLfPairs(masks, k, crCarry));
+  return static_cast<int64_t>(count);
+}
+
+#if QUILVEN_X86_64
+__attribute__((target("popcnt"))) int64_t CountCrLfPopcnt(const PieceMasks& masks,
+                                                          size_t words, bool crBefore) {
+  uint64_t crCarry = crBefore ? 1 : 0;
+  int64_t count = 0;
+  for (size_t k = 0; k < words; ++k) count += __builtin_popcountll(CrLfPairs(masks, k, crCarry));
+  return count;
+}
+#endif
+
+int64_t CountCrLf(const PieceMasks& masks, size_t words, bool crBefore) {
+#if QUILVEN_X86_64
+  if (__builtin_cpu_supports("popcnt")) return CountCrLfPopcnt(masks, words, crBefore);
+#endif
+  return CountCrLfPortably(masks, words, crBefore);
 }
 
 // ---------------------------------------------------------------------------
@@ -339,11 +372,13 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
   CarryState& carry = s.Carry;
   CensusCounterSet& counters = s.Counters;
   PieceMasks masks;
-  int64_t lfBefore = CountOf(s.Tables, LF), escBefore = CountOf(s.Tables, ESC);
+  int64_t lfBefore = CountOf(s.Tables, LF), crBefore = CountOf(s.Tables, CR);
+  int64_t escBefore = CountOf(s.Tables, ESC);
   CountBytes(p, n, s.Tables);
   size_t words = MaskPiece(p, n, masks);
   int64_t lfCount = CountOf(s.Tables, LF) - lfBefore;
   int64_t escCount = CountOf(s.Tables, ESC) - escBefore;
+  int64_t crCount = CountOf(s.Tables, CR) - crBefore;
 
   bool pendingEsc = false;
   if (escCount > 0 && escCount * SparseEsc >= static_cast<int64_t>(n)) {
@@ -360,11 +395,13 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
   if (lfCount == 0) {
     carry.LineLength += static_cast<int64_t>(n);
   } else {
-    LineWalk w{-carry.LineLength, counters.MinLineLength, counters.MaxLineLength, 0};
-    WalkLines(w, masks, words, carry.PendingCr);
+    LineWalk w{-carry.LineLength, counters.MinLineLength, counters.MaxLineLength};
+    WalkLines(w, masks, words);
     counters.MinLineLength = w.MinLength;
     counters.MaxLineLength = w.MaxLength;
-    counters.CrLfCount += w.CrLfCount;
+    if (crCount > 0 || carry.PendingCr) {
+      counters.CrLfCount += CountCrLf(masks, words, carry.PendingCr);
+    }
     carry.LineLength = static_cast<int64_t>(n) - w.LineStart;
   }
   carry.PendingCr = p[n - 1] == CR;
