@@ -209,6 +209,14 @@ bool HasLineLongerThan(uint64_t m, int first, int last, int64_t length) {
   return run != 0;
 }
 
+// Mostly settled early: the longest line is 62 or more and the shortest 0,
+// or 1 in a file of CR-LF lines, which only two LF in a row can lower.
+inline bool InnerLinesMatter(const LineWalk& w, uint64_t m, int first, int last) {
+  if (w.MaxLength >= 62 && w.MinLength <= 1) return w.MinLength == 1 && (m & (m >> 1)) != 0;
+  return first < last &&
+         (HasLineShorterThan(m, w.MinLength) || HasLineLongerThan(m, first, last, w.MaxLength));
+}
+
 void WalkInnerLines(LineWalk& w, uint64_t m, int first) {
   int previous = first;
   for (m &= m - 1; m != 0; m &= m - 1) {
@@ -234,11 +242,7 @@ void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words) {
     int64_t length = base + first - w.LineStart;
     w.MinLength = std::min(w.MinLength, length | (~any & std::numeric_limits<int64_t>::max()));
     w.MaxLength = std::max(w.MaxLength, length | ~any);  // -1 without an LF
-    bool inner = first < last;
-    if (inner & (HasLineShorterThan(m, w.MinLength) |
-                 HasLineLongerThan(m, first, last, w.MaxLength))) {
-      WalkInnerLines(w, m, first);
-    }
+    if (InnerLinesMatter(w, m, first, last)) WalkInnerLines(w, m, first);
     w.LineStart += (base + last + 1 - w.LineStart) & any;
   }
   walk = w;
@@ -326,11 +330,17 @@ bool WalkEscByRun(const uint8_t* p, size_t n, const uint64_t* masks, size_t word
 // bits, and the other way round. Adding a run's lowest bit to the mask
 // clears exactly that run, which sorts the runs by where they start.
 // followsFirst: the piece's first byte is the follower of an ESC before it.
+//
+// Every ESC either leads or is taken by the one before it, and every leading
+// ESC has one follower: a taken ESC, another byte, or none yet at the end.
+// So the ESC taken as followers need no count of their own: with E the ESC
+// of the piece, O the other followers and c the first byte's being a
+// follower, E + c = 2 * taken + O + pending.
 bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
-                   bool followsFirst, CountSet& followers) {
+                   bool followsFirst, int64_t escCount, CountSet& followers) {
   constexpr uint64_t EvenBits = 0x5555555555555555ull, OddBits = ~EvenBits;
   uint64_t carryIn = followsFirst ? 1 : 0;
-  int64_t escFollowers = 0;
+  int64_t otherFollowers = 0;
   for (size_t k = 0; k < words; ++k) {
     uint64_t esc = masks[k] & ~carryIn;  // a follower is no leader
     uint64_t starts = esc & ~(esc << 1);
@@ -343,19 +353,24 @@ bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t wor
       carryIn = follows >> valid & 1;
       follows &= ~(~uint64_t{0} << valid);
     }
-    escFollowers += static_cast<int64_t>(BitCount(follows & masks[k]));
     uint64_t others = follows & ~masks[k];
     const uint8_t* q = p + k * 64;
     // Mostly one or none a word: two are taken without a test, with an
     // increment of 0 where there is none.
     uint64_t lastByte = uint64_t{1} << (valid - 1);  // a byte that is there, for the 0
     followers[q[std::countr_zero(others | lastByte)]] += others != 0;
+    otherFollowers += others != 0;
     others &= others - 1;
     followers[q[std::countr_zero(others | lastByte)]] += others != 0;
+    otherFollowers += others != 0;
     others &= others - 1;
-    for (; others != 0; others &= others - 1) followers[q[std::countr_zero(others)]]++;
+    for (; others != 0; others &= others - 1) {
+      followers[q[std::countr_zero(others)]]++;
+      otherFollowers++;
+    }
   }
-  followers[ESC] += escFollowers;
+  int64_t taken = (escCount + (followsFirst ? 1 : 0) - otherFollowers - (carryIn != 0 ? 1 : 0)) / 2;
+  followers[ESC] += taken;
   return carryIn != 0;
 }
 
@@ -382,7 +397,7 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
 
   bool pendingEsc = false;
   if (escCount > 0 && escCount * SparseEsc >= static_cast<int64_t>(n)) {
-    pendingEsc = WalkEscByWord(p, n, masks.Esc.data(), words, carry.PendingEsc,
+    pendingEsc = WalkEscByWord(p, n, masks.Esc.data(), words, carry.PendingEsc, escCount,
                                counters.EscFollowerCount);
   } else if (escCount > 0 || carry.PendingEsc) {
     if (carry.PendingEsc) {
