@@ -53,6 +53,7 @@ void ReadBlock() {
 void AdvancePastBlock() {
   if (!InputReader.StreamEnded) ReadBlock();
 }
+
 }  // namespace
 
 void OpenInput(const std::string& name) {
@@ -99,6 +100,7 @@ namespace {
 void CountRestOfStream(CarryState& carry) {
   InputReaderState& r = InputReader;
   std::array<uint8_t, CensusReadSize> buffer;
+  // After the SUB stop nothing more is read: a terminal is not waited on.
   while (!carry.Stopped && !r.StreamEnded) {
     platform::CheckBreak();
     long n = platform::ReadSome(r.Fd, buffer.data(), buffer.size());
