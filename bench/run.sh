@@ -7,7 +7,10 @@
 #
 #   bash bench/run.sh [BUILD_DIR]
 # Settings: BENCH_MIB (size of each file, default 256), BENCH_RUNS (runs per
-# measurement, default 5), BENCH_DIR (where the files go, default $TMPDIR).
+# measurement, default 5), BENCH_DIR (where the files go, default $TMPDIR),
+# BENCH_CPU (the one processor every measured program runs on, default the
+# last one; "none" lets the scheduler choose, which on a busy or virtual
+# machine spreads the figures far more).
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -23,6 +26,10 @@ done
 for tool in wc dos2unix ent; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash tools/install-deps.sh bench)" >&2; exit 1; }
 done
+
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+pin=()
+if [ "$cpu" != none ] && command -v taskset >/dev/null; then pin=(taskset -c "$cpu"); fi
 
 dir=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/quilven-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
@@ -61,6 +68,7 @@ check() {  # description, awk condition on x, value
 }
 
 echo "Each figure: the median of $runs runs after one warm-up run; the page cache holds the files."
+if [ ${#pin[@]} -gt 0 ]; then echo "Every program runs on processor $cpu."; fi
 echo "GB/s = 10^9 bytes per second of whole-process wall time; 'vs quilven' = time of the tool / time of quilven."
 max_rss=0
 for kind in "${kinds[@]}"; do
@@ -71,8 +79,8 @@ for kind in "${kinds[@]}"; do
   declare -a secs=() rss=()
   for i in "${!names[@]}"; do
     read -r -a cmd <<<"$(command_for "$i" "$file")"
-    "$measure" 1 "${cmd[@]}" >/dev/null
-    read -r secs[i] rss[i] _ <<<"$("$measure" "$runs" "${cmd[@]}")"
+    "${pin[@]}" "$measure" 1 "${cmd[@]}" >/dev/null
+    read -r secs[i] rss[i] _ <<<"$("${pin[@]}" "$measure" "$runs" "${cmd[@]}")"
   done
   for i in "${!names[@]}"; do
     awk -v name="${names[i]}" -v s="${secs[i]}" -v q="${secs[0]}" -v b="$bytes" -v r="${rss[i]}" \

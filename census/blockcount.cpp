@@ -32,23 +32,24 @@ using CountSet = std::array<int64_t, 256>;
 constexpr size_t SubTables = 8;
 using SubTableSet = std::array<std::array<uint32_t, 256>, SubTables>;
 
-inline void CountWordPair(uint64_t a, uint64_t b, SubTableSet& t) {
+// 32-bit halves, so that the compiler can take the second byte of each from
+// its high byte register: fewer shifts per byte.
+inline void CountHalfPair(uint32_t a, uint32_t b, SubTableSet& t) {
   t[0][a & 0xff]++;
   t[1][b & 0xff]++;
   t[2][(a >> 8) & 0xff]++;
   t[3][(b >> 8) & 0xff]++;
-  t[4][(a >> 16) & 0xff]++;
-  t[5][(b >> 16) & 0xff]++;
-  t[6][(a >> 24) & 0xff]++;
-  t[7][(b >> 24) & 0xff]++;
-  t[0][(a >> 32) & 0xff]++;
-  t[1][(b >> 32) & 0xff]++;
-  t[2][(a >> 40) & 0xff]++;
-  t[3][(b >> 40) & 0xff]++;
-  t[4][(a >> 48) & 0xff]++;
-  t[5][(b >> 48) & 0xff]++;
-  t[6][a >> 56]++;
-  t[7][b >> 56]++;
+  a >>= 16;
+  b >>= 16;
+  t[4][a & 0xff]++;
+  t[5][b & 0xff]++;
+  t[6][a >> 8]++;
+  t[7][b >> 8]++;
+}
+
+inline void CountWordPair(uint64_t a, uint64_t b, SubTableSet& t) {
+  CountHalfPair(static_cast<uint32_t>(a), static_cast<uint32_t>(b), t);
+  CountHalfPair(static_cast<uint32_t>(a >> 32), static_cast<uint32_t>(b >> 32), t);
 }
 
 void CountBytes(const uint8_t* p, size_t n, SubTableSet& t) {
@@ -336,42 +337,50 @@ bool WalkEscByRun(const uint8_t* p, size_t n, const uint64_t* masks, size_t word
 // So the ESC taken as followers need no count of their own: with E the ESC
 // of the piece, O the other followers and c the first byte's being a
 // follower, E + c = 2 * taken + O + pending.
+struct EscWordWalk {
+  uint64_t CarryIn;        // the word's first byte is the follower of an ESC before it
+  int64_t OtherFollowers;  // followers that are not ESC
+};
+
+// One word of `valid` bytes (64 but for the last word of a piece).
+inline void WalkEscWord(const uint8_t* q, uint64_t escMask, size_t valid, EscWordWalk& w,
+                        CountSet& followers) {
+  constexpr uint64_t EvenBits = 0x5555555555555555ull, OddBits = ~EvenBits;
+  uint64_t esc = escMask & ~w.CarryIn;  // a follower is no leader
+  uint64_t starts = esc & ~(esc << 1);
+  uint64_t evenRuns = esc & ~(esc + (starts & EvenBits));
+  uint64_t oddRuns = esc ^ evenRuns;
+  uint64_t follows = (evenRuns << 1 & OddBits) | (oddRuns << 1 & EvenBits) | w.CarryIn;
+  w.CarryIn = oddRuns >> 63;
+  if (valid < 64) {  // a follower after the last byte waits for the next piece
+    w.CarryIn = follows >> valid & 1;
+    follows &= ~(~uint64_t{0} << valid);
+  }
+  uint64_t others = follows & ~escMask;
+  // Mostly one or none a word: two are taken without a test, with an
+  // increment of 0 at a byte that is there where there is none.
+  uint64_t lastByte = uint64_t{1} << (valid - 1);
+  followers[q[std::countr_zero(others | lastByte)]] += others != 0;
+  w.OtherFollowers += others != 0;
+  others &= others - 1;
+  followers[q[std::countr_zero(others | lastByte)]] += others != 0;
+  w.OtherFollowers += others != 0;
+  others &= others - 1;
+  for (; others != 0; others &= others - 1) {
+    followers[q[std::countr_zero(others)]]++;
+    w.OtherFollowers++;
+  }
+}
+
 bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
                    bool followsFirst, int64_t escCount, CountSet& followers) {
-  constexpr uint64_t EvenBits = 0x5555555555555555ull, OddBits = ~EvenBits;
-  uint64_t carryIn = followsFirst ? 1 : 0;
-  int64_t otherFollowers = 0;
-  for (size_t k = 0; k < words; ++k) {
-    uint64_t esc = masks[k] & ~carryIn;  // a follower is no leader
-    uint64_t starts = esc & ~(esc << 1);
-    uint64_t evenRuns = esc & ~(esc + (starts & EvenBits));
-    uint64_t oddRuns = esc ^ evenRuns;
-    uint64_t follows = (evenRuns << 1 & OddBits) | (oddRuns << 1 & EvenBits) | carryIn;
-    carryIn = oddRuns >> 63;
-    size_t valid = std::min<size_t>(64, n - k * 64);
-    if (valid < 64) {  // the last word of the piece: a follower after the end waits
-      carryIn = follows >> valid & 1;
-      follows &= ~(~uint64_t{0} << valid);
-    }
-    uint64_t others = follows & ~masks[k];
-    const uint8_t* q = p + k * 64;
-    // Mostly one or none a word: two are taken without a test, with an
-    // increment of 0 where there is none.
-    uint64_t lastByte = uint64_t{1} << (valid - 1);  // a byte that is there, for the 0
-    followers[q[std::countr_zero(others | lastByte)]] += others != 0;
-    otherFollowers += others != 0;
-    others &= others - 1;
-    followers[q[std::countr_zero(others | lastByte)]] += others != 0;
-    otherFollowers += others != 0;
-    others &= others - 1;
-    for (; others != 0; others &= others - 1) {
-      followers[q[std::countr_zero(others)]]++;
-      otherFollowers++;
-    }
-  }
-  int64_t taken = (escCount + (followsFirst ? 1 : 0) - otherFollowers - (carryIn != 0 ? 1 : 0)) / 2;
-  followers[ESC] += taken;
-  return carryIn != 0;
+  EscWordWalk w{followsFirst ? uint64_t{1} : 0, 0};
+  size_t whole = n / 64;
+  for (size_t k = 0; k < whole; ++k) WalkEscWord(p + k * 64, masks[k], 64, w, followers);
+  if (whole < words) WalkEscWord(p + whole * 64, masks[whole], n % 64, w, followers);
+  bool pending = w.CarryIn != 0;
+  followers[ESC] += (escCount + (followsFirst ? 1 : 0) - w.OtherFollowers - (pending ? 1 : 0)) / 2;
+  return pending;
 }
 
 // ---------------------------------------------------------------------------
