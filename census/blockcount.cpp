@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__x86_64__)
+// QUILVEN_PORTABLE_SCAN and QUILVEN_SSE2_ONLY build the paths that other
+// processors take, so that the tests can reach them here.
+#if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN)
 #include <immintrin.h>
 #define QUILVEN_X86_64 1
 #endif
@@ -63,15 +65,27 @@ void CountBytes(const uint8_t* p, size_t n, SubTableSet& t) {
   for (; i < n; ++i) t[i % SubTables][p[i]]++;
 }
 
+// The baseline x86-64 has no population count instruction; the library's
+// stand-in is a call.
+inline size_t BitCount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<size_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 // ---------------------------------------------------------------------------
-// Masks of the LF and the ESC positions of a piece: bit j of word k stands
-// for byte 64k + j. A second pass over the piece, which is in the cache by
-// then; sharing the counting pass makes both slower.
+// Masks of the LF and the ESC positions of a piece (bit j of word k stands
+// for byte 64k + j), and its CR-LF pairs: LF bits with a CR bit just below
+// them, the CR at the top of the word before included. A second pass over
+// the piece, which is in the cache by then; sharing the counting pass makes
+// both slower.
 
 struct PieceMasks {
   std::array<uint64_t, PieceWords> Lf;
-  std::array<uint64_t, PieceWords> Cr;
   std::array<uint64_t, PieceWords> Esc;
+  uint64_t CrBefore = 0;  // 1 when the byte before the word is a CR
+  int64_t CrLfCount = 0;
 };
 
 // Returns the number of mask words.
@@ -86,8 +100,9 @@ size_t MaskPortably(const uint8_t* p, size_t n, size_t k, PieceMasks& masks) {
       esc |= static_cast<uint64_t>(q[j] == ESC) << j;
     }
     masks.Lf[k] = lf;
-    masks.Cr[k] = cr;
     masks.Esc[k] = esc;
+    masks.CrLfCount += static_cast<int64_t>(BitCount(lf & (cr << 1 | masks.CrBefore)));
+    masks.CrBefore = cr >> 63;
   }
   return k;
 }
@@ -112,17 +127,21 @@ size_t MaskSse2(const uint8_t* p, size_t n, PieceMasks& masks) {
       esc |= EqualMask16(v, escs) << (16 * i);
     }
     masks.Lf[k] = lf;
-    masks.Cr[k] = cr;
     masks.Esc[k] = esc;
+    masks.CrLfCount += static_cast<int64_t>(BitCount(lf & (cr << 1 | masks.CrBefore)));
+    masks.CrBefore = cr >> 63;
   }
   return MaskPortably(p, n, k, masks);
 }
 
-__attribute__((target("avx2"))) size_t MaskAvx2(const uint8_t* p, size_t n,
-                                                PieceMasks& masks) {
+#if !defined(QUILVEN_SSE2_ONLY)
+__attribute__((target("avx2,popcnt"))) size_t MaskAvx2(const uint8_t* p, size_t n,
+                                                       PieceMasks& masks) {
   const __m256i lfs = _mm256_set1_epi8(static_cast<char>(LF));
   const __m256i crs = _mm256_set1_epi8(static_cast<char>(CR));
   const __m256i escs = _mm256_set1_epi8(static_cast<char>(ESC));
+  uint64_t crBefore = masks.CrBefore;
+  int64_t crLfCount = 0;
   size_t k = 0;
   for (; (k + 1) * 64 <= n; ++k) {
     __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k * 64));
@@ -133,18 +152,28 @@ __attribute__((target("avx2"))) size_t MaskAvx2(const uint8_t* p, size_t n,
     uint64_t escHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, escs)));
     uint64_t crLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, crs)));
     uint64_t crHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, crs)));
-    masks.Lf[k] = lfLo | lfHi << 32;
-    masks.Cr[k] = crLo | crHi << 32;
+    uint64_t lf = lfLo | lfHi << 32, cr = crLo | crHi << 32;
+    masks.Lf[k] = lf;
     masks.Esc[k] = escLo | escHi << 32;
+    crLfCount += __builtin_popcountll(lf & (cr << 1 | crBefore));
+    crBefore = cr >> 63;
   }
+  masks.CrBefore = crBefore;
+  masks.CrLfCount += crLfCount;
   return MaskPortably(p, n, k, masks);
 }
+#endif
 #endif
 
 size_t MaskPiece(const uint8_t* p, size_t n, PieceMasks& masks) {
 #if QUILVEN_X86_64
   // The processor is asked every time: the answer is one cached load.
-  return __builtin_cpu_supports("avx2") ? MaskAvx2(p, n, masks) : MaskSse2(p, n, masks);
+#if !defined(QUILVEN_SSE2_ONLY)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+    return MaskAvx2(p, n, masks);
+  }
+#endif
+  return MaskSse2(p, n, masks);
 #else
   return MaskPortably(p, n, 0, masks);
 #endif
@@ -164,14 +193,6 @@ int64_t CountOf(const SubTableSet& t, uint8_t value) {
   return sum;
 }
 
-// The baseline x86-64 has no population count instruction; the library's
-// stand-in is a call.
-inline size_t BitCount(uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ull);
-  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
-  return static_cast<size_t>((x * 0x0101010101010101ull) >> 56);
-}
 
 // ---------------------------------------------------------------------------
 // Lines and CR-LF pairs, a mask word at a time. The line that a word's first
@@ -247,40 +268,6 @@ void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words) {
     w.LineStart += (base + last + 1 - w.LineStart) & any;
   }
   walk = w;
-}
-
-// CR-LF pairs: an LF bit with a CR bit just below it, the CR of the
-// previous word's top bit included. crBefore: the byte before the piece was
-// a CR.
-uint64_t CrLfPairs(const PieceMasks& masks, size_t k, uint64_t& crCarry) {
-  uint64_t cr = masks.Cr[k];
-  uint64_t pairs = masks.Lf[k] & (cr << 1 | crCarry);
-  crCarry = cr >> 63;
-  return pairs;
-}
-
-int64_t CountCrLfPortably(const PieceMasks& masks, size_t words, bool crBefore) {
-  uint64_t crCarry = crBefore ? 1 : 0;
-  size_t count = 0;
-  for (size_t k = 0; k < words; ++k) count += BitCount(CrLfPairs(masks, k, crCarry));
-  return static_cast<int64_t>(count);
-}
-
-#if QUILVEN_X86_64
-__attribute__((target("popcnt"))) int64_t CountCrLfPopcnt(const PieceMasks& masks,
-                                                          size_t words, bool crBefore) {
-  uint64_t crCarry = crBefore ? 1 : 0;
-  int64_t count = 0;
-  for (size_t k = 0; k < words; ++k) count += __builtin_popcountll(CrLfPairs(masks, k, crCarry));
-  return count;
-}
-#endif
-
-int64_t CountCrLf(const PieceMasks& masks, size_t words, bool crBefore) {
-#if QUILVEN_X86_64
-  if (__builtin_cpu_supports("popcnt")) return CountCrLfPopcnt(masks, words, crBefore);
-#endif
-  return CountCrLfPortably(masks, words, crBefore);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,13 +383,12 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
   CarryState& carry = s.Carry;
   CensusCounterSet& counters = s.Counters;
   PieceMasks masks;
-  int64_t lfBefore = CountOf(s.Tables, LF), crBefore = CountOf(s.Tables, CR);
-  int64_t escBefore = CountOf(s.Tables, ESC);
+  masks.CrBefore = carry.PendingCr ? 1 : 0;
+  int64_t lfBefore = CountOf(s.Tables, LF), escBefore = CountOf(s.Tables, ESC);
   CountBytes(p, n, s.Tables);
   size_t words = MaskPiece(p, n, masks);
   int64_t lfCount = CountOf(s.Tables, LF) - lfBefore;
   int64_t escCount = CountOf(s.Tables, ESC) - escBefore;
-  int64_t crCount = CountOf(s.Tables, CR) - crBefore;
 
   bool pendingEsc = false;
   if (escCount > 0 && escCount * SparseEsc >= static_cast<int64_t>(n)) {
@@ -423,9 +409,7 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
     WalkLines(w, masks, words);
     counters.MinLineLength = w.MinLength;
     counters.MaxLineLength = w.MaxLength;
-    if (crCount > 0 || carry.PendingCr) {
-      counters.CrLfCount += CountCrLf(masks, words, carry.PendingCr);
-    }
+    counters.CrLfCount += masks.CrLfCount;
     carry.LineLength = static_cast<int64_t>(n) - w.LineStart;
   }
   carry.PendingCr = p[n - 1] == CR;
