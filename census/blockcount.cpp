@@ -193,9 +193,8 @@ int64_t CountOf(const SubTableSet& t, uint8_t value) {
   return sum;
 }
 
-
 // ---------------------------------------------------------------------------
-// Lines and CR-LF pairs, a mask word at a time. The line that a word's first
+// Lines, a mask word at a time. The line that a word's first
 // LF closes may have begun anywhere before; the lines between its other LF
 // are shorter than 64 and can only matter while the shortest line is longer
 // than some gap between them or the longest shorter than some gap. Once both
