@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -194,6 +195,31 @@ TEST(FastCensus, ShapesThatChooseTheScans) {
       ExpectAgree(data, EveryN(data.size(), 20480), stop);
       ExpectAgree(data, EveryN(data.size(), 33), stop);
       ExpectAgree(data, RandomCuts(rng, data.size(), 30), stop);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace census
+
+namespace census {
+namespace {
+
+// The fuzz target once found the ESC walk reading the byte after a block
+// that ends inside a 64-byte word. Each input here is an allocation of its
+// own exact size, so the sanitizer build catches any such read.
+TEST(FastCensus, ReadsNoByteBeyondTheBlock) {
+  for (size_t size = 1; size <= 200; ++size) {
+    for (size_t escEvery : {1, 2, 3, 7}) {
+      std::unique_ptr<uint8_t[]> block(new uint8_t[size]);
+      for (size_t i = 0; i < size; ++i) block[i] = i % escEvery == 0 ? ESC : 'x';
+      std::span<const uint8_t> bytes(block.get(), size);
+      CarryState fastCarry, plainCarry;
+      CensusCounterSet fast, plain;
+      CountBlock(bytes, false, fastCarry, fast);
+      CountBlockPlain(bytes, false, plainCarry, plain);
+      ASSERT_EQ(fast.EscFollowerCount, plain.EscFollowerCount) << size << " " << escEvery;
+      ASSERT_EQ(fast.CharCount, plain.CharCount) << size << " " << escEvery;
     }
   }
 }
