@@ -71,51 +71,12 @@ void SplitReport(const std::string& report, std::string& path, std::string& body
   body = report.substr(end2 + 2);
 }
 
-std::string Lines(std::initializer_list<const char*> lines) {
-  std::string text;
-  for (const char* line : lines) text += std::string(line) + "\r\n";
-  return text;
-}
-
-const std::string SmallLetterInput = "Aa\r\n\x1b" "E\r\n";
-
-const std::string SmallLetterEscList = Lines({
-    "0A  10 LF        2",
-    "0D  13 CR        2",
-    "1B  27 ESC       1",
-    "41  65 A         1",
-    "45  69 E         1",
-    "61  97 a         1",
-    "",
-    " Total:            8 chars, with        2 LF's ",
-    " Min, mean and max line length:        3       4.00       3",
-    " Found 2 CR-LF combinations ",
-    "",
-    " Total 1 ESC kombinations found: ",
-    "1B 45   27  69   ESC  E         1",
-});
-
-const std::string SmallLetterEscListTotal = Lines({
-    "0A  10 LF        2",
-    "0D  13 CR        2",
-    "1B  27 ESC       1",
-    "41  65 A         1",
-    "45  69 E         1",
-    "61  97 a         1    &  41  65 A         1 ->           2",
-    "65 101 e         0    &  45  69 E         1 ->           1",
-    "",
-    " Total:            8 chars, with        2 LF's ",
-    " Min, mean and max line length:        3       4.00       3",
-    " Found 2 CR-LF combinations ",
-    "",
-    " Total 1 ESC kombinations found: ",
-    "1B 45   27  69   ESC  E         1",
-});
+using censustest::Lines;
 
 TEST(CensusProgram, SmallLetterByteForByte) {
   censustest::ScratchDir dir;
   std::string input = dir.File("Example.TXT");
-  censustest::WriteFileBytes(input, SmallLetterInput);
+  censustest::WriteFileBytes(input, censustest::WorkedExampleInput);
   std::string expectedPath = RealPath(dir.Path) + "/Example.TXT";
 
   struct Form {
@@ -123,10 +84,10 @@ TEST(CensusProgram, SmallLetterByteForByte) {
     const std::string* Body;
   };
   const Form forms[] = {
-      {{"Example.TXT", "/E"}, &SmallLetterEscList},
-      {{"/ESCLIST:ON", "Example.TXT", "/DETAILS"}, &SmallLetterEscList},
-      {{"Example.TXT", "/E/T"}, &SmallLetterEscListTotal},
-      {{"./sub/../Example.TXT", "/T", "/E"}, &SmallLetterEscListTotal},
+      {{"Example.TXT", "/E"}, &censustest::WorkedExampleBody},
+      {{"/ESCLIST:ON", "Example.TXT", "/DETAILS"}, &censustest::WorkedExampleBody},
+      {{"Example.TXT", "/E/T"}, &censustest::WorkedExampleBodyWithTotal},
+      {{"./sub/../Example.TXT", "/T", "/E"}, &censustest::WorkedExampleBodyWithTotal},
   };
   ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
   for (const Form& f : forms) {
@@ -144,7 +105,7 @@ TEST(CensusProgram, SmallLetterByteForByte) {
 TEST(CensusProgram, ReportFileReceivesTheWholeReport) {
   censustest::ScratchDir dir;
   std::string input = dir.File("in.txt");
-  censustest::WriteFileBytes(input, SmallLetterInput);
+  censustest::WriteFileBytes(input, censustest::WorkedExampleInput);
   censustest::WriteFileBytes(dir.File("Report.txt"), std::string(100000, 'o'));  // truncated
   RunResult o = RunProgram(WithArgs({input, dir.File("Report.txt"), "/E"}));
   EXPECT_EQ(o.ExitCode, 0) << o.Err;
@@ -152,7 +113,7 @@ TEST(CensusProgram, ReportFileReceivesTheWholeReport) {
   std::string path, body;
   SplitReport(censustest::ReadFileBytes(dir.File("Report.txt")), path, body);
   EXPECT_EQ(path, input);
-  EXPECT_EQ(body, SmallLetterEscList);
+  EXPECT_EQ(body, censustest::WorkedExampleBody);
 }
 
 TEST(CensusProgram, PipeOnStandardInputIsCountedWhole) {
@@ -179,7 +140,7 @@ TEST(CensusProgram, ReportThatCannotBeStoredEndsWithError101) {
   // a long one (every byte value, with partners) while it is written.
   std::string every;
   for (int i = 0; i < 256; ++i) every += static_cast<char>(i);
-  for (const std::string& bytes : {SmallLetterInput, every}) {
+  for (const std::string& bytes : {censustest::WorkedExampleInput, every}) {
     censustest::WriteFileBytes(input, bytes);
     RunResult o = RunProgram(WithArgs({input, "/dev/full", "/T"}));
     EXPECT_EQ(o.ExitCode, 101);

@@ -72,6 +72,47 @@ std::string ReportBodyFor(const std::string& bytes, const census::OptionFlagSet&
   return ReportBodyOfCounters(flags);
 }
 
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  return text;
+}
+
+const std::string WorkedExampleBody = Lines({
+    "0A  10 LF        2",
+    "0D  13 CR        2",
+    "1B  27 ESC       1",
+    "41  65 A         1",
+    "45  69 E         1",
+    "61  97 a         1",
+    "",
+    " Total:            8 chars, with        2 LF's ",
+    " Min, mean and max line length:        3       4.00       3",
+    " Found 2 CR-LF combinations ",
+    "",
+    " Total 1 ESC kombinations found: ",
+    "1B 45   27  69   ESC  E         1",
+});
+
+// With TOTAL the line for e is written too: its count is 0, but its
+// partner E occurs.
+const std::string WorkedExampleBodyWithTotal = Lines({
+    "0A  10 LF        2",
+    "0D  13 CR        2",
+    "1B  27 ESC       1",
+    "41  65 A         1",
+    "45  69 E         1",
+    "61  97 a         1    &  41  65 A         1 ->           2",
+    "65 101 e         0    &  45  69 E         1 ->           1",
+    "",
+    " Total:            8 chars, with        2 LF's ",
+    " Min, mean and max line length:        3       4.00       3",
+    " Found 2 CR-LF combinations ",
+    "",
+    " Total 1 ESC kombinations found: ",
+    "1B 45   27  69   ESC  E         1",
+});
+
 bool MatchesForm(const std::string& text, const std::string& form) {
   if (text.size() != form.size()) return false;
   for (size_t i = 0; i < form.size(); ++i) {

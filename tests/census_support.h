@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "census/driver.h"
@@ -43,6 +44,15 @@ std::string CaptureReportOutput(void (*write)());
 // True when text has the form, where each "#" in the form stands for one
 // decimal digit and every other character for itself.
 bool MatchesForm(const std::string& text, const std::string& form);
+
+// The lines given, each ended by CR LF, as the report writes them.
+std::string Lines(std::initializer_list<const char*> lines);
+
+// The worked example: A, a, CR, LF, ESC, E, CR, LF.
+inline const std::string WorkedExampleInput = "Aa\r\n\x1b" "E\r\n";
+// Its report body with the ESC list, without and with TOTAL.
+extern const std::string WorkedExampleBody;
+extern const std::string WorkedExampleBodyWithTotal;
 
 // The form of the report's first header line, without its line end.
 inline const std::string HeaderLineForm = " QUILVEN   v. 1.2          At: ####-##-##  ##:##";

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <initializer_list>
 #include <string>
 #include <unistd.h>
 
@@ -16,11 +15,7 @@ namespace {
 
 using census::OptionFlagSet;
 
-std::string Lines(std::initializer_list<const char*> lines) {
-  std::string text;
-  for (const char* line : lines) text += std::string(line) + "\r\n";
-  return text;
-}
+using censustest::Lines;
 
 // EscList, Details, C1, Total, Sub.
 constexpr OptionFlagSet Plain{false, true, false, false, false};
@@ -29,38 +24,10 @@ constexpr OptionFlagSet EscAndTotal{true, true, false, true, false};
 constexpr OptionFlagSet Total{false, true, false, true, false};
 
 TEST(ReportBody, SmallLetterWithEscAndTotal) {
-  const std::string input = "Aa\r\n\x1b" "E\r\n";
-  EXPECT_EQ(censustest::ReportBodyFor(input, Esc),
-            Lines({"0A  10 LF        2",
-                   "0D  13 CR        2",
-                   "1B  27 ESC       1",
-                   "41  65 A         1",
-                   "45  69 E         1",
-                   "61  97 a         1",
-                   "",
-                   " Total:            8 chars, with        2 LF's ",
-                   " Min, mean and max line length:        3       4.00       3",
-                   " Found 2 CR-LF combinations ",
-                   "",
-                   " Total 1 ESC kombinations found: ",
-                   "1B 45   27  69   ESC  E         1"}));
-  // With TOTAL the line for e is written too: its count is 0, but its
-  // partner E occurs.
-  EXPECT_EQ(censustest::ReportBodyFor(input, EscAndTotal),
-            Lines({"0A  10 LF        2",
-                   "0D  13 CR        2",
-                   "1B  27 ESC       1",
-                   "41  65 A         1",
-                   "45  69 E         1",
-                   "61  97 a         1    &  41  65 A         1 ->           2",
-                   "65 101 e         0    &  45  69 E         1 ->           1",
-                   "",
-                   " Total:            8 chars, with        2 LF's ",
-                   " Min, mean and max line length:        3       4.00       3",
-                   " Found 2 CR-LF combinations ",
-                   "",
-                   " Total 1 ESC kombinations found: ",
-                   "1B 45   27  69   ESC  E         1"}));
+  EXPECT_EQ(censustest::ReportBodyFor(censustest::WorkedExampleInput, Esc),
+            censustest::WorkedExampleBody);
+  EXPECT_EQ(censustest::ReportBodyFor(censustest::WorkedExampleInput, EscAndTotal),
+            censustest::WorkedExampleBodyWithTotal);
 }
 
 struct BodyCase {
