@@ -20,6 +20,8 @@ struct CensusCounterSet {
   int64_t MinLineLength = std::numeric_limits<int64_t>::max();
   int64_t MaxLineLength = -1;  // longest line ended by LF; -1 when none
   int64_t CrLfCount = 0;
+
+  bool operator==(const CensusCounterSet&) const = default;
 };
 
 // Filled by RunCensus, read by the report.

@@ -14,12 +14,6 @@ namespace {
 using census::CarryState;
 using census::CensusCounterSet;
 
-bool Same(const CensusCounterSet& a, const CensusCounterSet& b) {
-  return a.CharCount == b.CharCount && a.EscFollowerCount == b.EscFollowerCount &&
-         a.MinLineLength == b.MinLineLength && a.MaxLineLength == b.MaxLineLength &&
-         a.CrLfCount == b.CrLfCount;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   census::FinishCount(plainCarry, plain);
   census::FinishCount(fastCarry, fast);
-  if (!Same(whole, plain) || !Same(plain, fast) ||
+  if (whole != plain || plain != fast ||
       fastCarry.LineLength != wholeCarry.LineLength || fastCarry.Stopped != wholeCarry.Stopped) {
     std::abort();
   }

@@ -24,12 +24,6 @@ census::CensusCounterSet CensusOf(void (*run)()) {
   return census::CensusCounters;
 }
 
-bool Same(const census::CensusCounterSet& a, const census::CensusCounterSet& b) {
-  return a.CharCount == b.CharCount && a.EscFollowerCount == b.EscFollowerCount &&
-         a.MinLineLength == b.MinLineLength && a.MaxLineLength == b.MaxLineLength &&
-         a.CrLfCount == b.CrLfCount;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   census::CensusCounterSet reference = CensusOf(census::RunReferenceCensus);
   census::CensusCounterSet production = CensusOf(census::RunCensus);
-  if (!Same(reference, production)) std::abort();
+  if (reference != production) std::abort();
   return 0;
 }
