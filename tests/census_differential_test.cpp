@@ -13,6 +13,7 @@
 #include "census/census.h"
 #include "census/driver.h"
 #include "tests/census_support.h"
+#include "tests/counters_compare.h"
 
 namespace {
 
@@ -100,14 +101,6 @@ std::string RandomInput(std::mt19937& rng) {
   return bytes;
 }
 
-void ExpectSame(const CensusCounterSet& got, const CensusCounterSet& want, const char* which) {
-  EXPECT_EQ(got.CharCount, want.CharCount) << which;
-  EXPECT_EQ(got.EscFollowerCount, want.EscFollowerCount) << which;
-  EXPECT_EQ(got.MinLineLength, want.MinLineLength) << which;
-  EXPECT_EQ(got.MaxLineLength, want.MaxLineLength) << which;
-  EXPECT_EQ(got.CrLfCount, want.CrLfCount) << which;
-}
-
 TEST(CensusDifferential, BothCensusesAgreeWithTheModel) {
   std::mt19937 rng(20240131);
   censustest::ScratchDir dir;
@@ -121,9 +114,9 @@ TEST(CensusDifferential, BothCensusesAgreeWithTheModel) {
     CensusCounterSet want = ModelCensus(input, census::OptionFlags.Sub);
     censustest::WriteFileBytes(path, input);
     censustest::CensusOfFile(path);
-    ExpectSame(census::CensusCounters, want, "blocks");
+    censustest::ExpectSameCounters(want, census::CensusCounters, "blocks");
     censustest::ReferenceCensusOfFile(path);
-    ExpectSame(census::CensusCounters, want, "bytes");
+    censustest::ExpectSameCounters(want, census::CensusCounters, "bytes");
     if (HasFailure()) break;
   }
 }

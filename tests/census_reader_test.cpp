@@ -12,6 +12,7 @@
 #include "census/census.h"
 #include "census/driver.h"
 #include "tests/census_support.h"
+#include "tests/counters_compare.h"
 
 namespace {
 
@@ -198,10 +199,7 @@ TEST(Census, PipeOnStandardInputIsCountedWhole) {
   int64_t chars = 0;
   for (int64_t n : census::CensusCounters.CharCount) chars += n;
   EXPECT_EQ(chars, static_cast<int64_t>(bytes.size()));
-  EXPECT_EQ(census::CensusCounters.CharCount, reference.CharCount);
-  EXPECT_EQ(census::CensusCounters.CrLfCount, reference.CrLfCount);
-  EXPECT_EQ(census::CensusCounters.MinLineLength, reference.MinLineLength);
-  EXPECT_EQ(census::CensusCounters.MaxLineLength, reference.MaxLineLength);
+  censustest::ExpectSameCounters(reference, census::CensusCounters, "piped");
   EXPECT_GE(reference.CrLfCount, 1);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "census/blockcount.h"
+#include "tests/counters_compare.h"
 
 namespace census {
 namespace {
@@ -51,16 +52,7 @@ std::string Describe(const Bytes& data, const std::vector<size_t>& cuts, bool st
 }
 
 void ExpectSame(const Outcome& want, const Outcome& got, const std::string& what) {
-  const CensusCounterSet& w = want.Counters;
-  const CensusCounterSet& g = got.Counters;
-  for (int v = 0; v < 256; ++v) {
-    ASSERT_EQ(w.CharCount[v], g.CharCount[v]) << "CharCount[" << v << "], " << what;
-    ASSERT_EQ(w.EscFollowerCount[v], g.EscFollowerCount[v])
-        << "EscFollowerCount[" << v << "], " << what;
-  }
-  ASSERT_EQ(w.MinLineLength, g.MinLineLength) << what;
-  ASSERT_EQ(w.MaxLineLength, g.MaxLineLength) << what;
-  ASSERT_EQ(w.CrLfCount, g.CrLfCount) << what;
+  censustest::ExpectSameCounters(want.Counters, got.Counters, what);
   ASSERT_EQ(want.Carry.LineLength, got.Carry.LineLength) << what;
   ASSERT_EQ(want.Carry.Stopped, got.Carry.Stopped) << what;
 }

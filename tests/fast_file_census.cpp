@@ -9,22 +9,12 @@
 #include "census/census.h"
 #include "census/driver.h"
 #include "tests/census_support.h"
+#include "tests/counters_compare.h"
 
 namespace {
 
 using census::CensusCounterSet;
-
-void ExpectSameCounters(const CensusCounterSet& want, const CensusCounterSet& got,
-                        const std::string& what) {
-  for (int v = 0; v < 256; ++v) {
-    ASSERT_EQ(want.CharCount[v], got.CharCount[v]) << "CharCount[" << v << "] " << what;
-    ASSERT_EQ(want.EscFollowerCount[v], got.EscFollowerCount[v])
-        << "EscFollowerCount[" << v << "] " << what;
-  }
-  ASSERT_EQ(want.MinLineLength, got.MinLineLength) << what;
-  ASSERT_EQ(want.MaxLineLength, got.MaxLineLength) << what;
-  ASSERT_EQ(want.CrLfCount, got.CrLfCount) << what;
-}
+using censustest::ExpectSameCounters;
 
 std::string RandomText(std::mt19937& rng, size_t size) {
   static const char Bytes[] = "\r\n\x1b\x1b\x1a" "ab \x91\x9b";
@@ -32,6 +22,18 @@ std::string RandomText(std::mt19937& rng, size_t size) {
   std::string s(size, ' ');
   for (auto& c : s) c = Bytes[pick(rng)];
   return s;
+}
+
+// The production census of the file against the reference, with the SUB
+// stop off and on.
+void ExpectAgreeOnFile(const std::string& path, const std::string& what) {
+  for (bool stop : {false, true}) {
+    census::OptionFlags.Sub = stop;
+    censustest::ReferenceCensusOfFile(path);
+    CensusCounterSet reference = census::CensusCounters;
+    censustest::CensusOfFile(path);
+    ExpectSameCounters(reference, census::CensusCounters, what + (stop ? " SUB stop" : ""));
+  }
 }
 
 TEST(FastFileCensus, EqualsTheReferenceAcrossReadBoundaries) {
@@ -53,15 +55,8 @@ TEST(FastFileCensus, EqualsTheReferenceAcrossReadBoundaries) {
         }
         data.replace(boundary - shift, piece.size(), piece);
         censustest::WriteFileBytes(path, data);
-        for (bool stop : {false, true}) {
-          census::OptionFlags.Sub = stop;
-          censustest::ReferenceCensusOfFile(path);
-          CensusCounterSet reference = census::CensusCounters;
-          censustest::CensusOfFile(path);
-          ExpectSameCounters(reference, census::CensusCounters,
-                             "boundary " + std::to_string(boundary) + " shift " +
-                                 std::to_string(shift) + (stop ? " SUB stop" : ""));
-        }
+        ExpectAgreeOnFile(path, "boundary " + std::to_string(boundary) + " shift " +
+                                    std::to_string(shift));
       }
     }
   }
@@ -78,13 +73,7 @@ TEST(FastFileCensus, EqualsTheReferenceForSizesAroundTheReads) {
                       census::BlockSize + 65537, 3 * census::BlockSize + 2 * 65536 + 17}) {
     std::string data = RandomText(rng, size);
     censustest::WriteFileBytes(path, data);
-    for (bool stop : {false, true}) {
-      census::OptionFlags.Sub = stop;
-      censustest::ReferenceCensusOfFile(path);
-      CensusCounterSet reference = census::CensusCounters;
-      censustest::CensusOfFile(path);
-      ExpectSameCounters(reference, census::CensusCounters, "size " + std::to_string(size));
-    }
+    ExpectAgreeOnFile(path, "size " + std::to_string(size));
   }
   census::OptionFlags = saved;
 }
