@@ -1,15 +1,14 @@
 // The block census alone, on a file held in memory, beside the bare
 // histogram loop: shows what the counting costs without any reading.
 //   quilven_blockbench FILE [BLOCK_BYTES]
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
+#include "bench/histogram_loop.h"
 #include "census/blockcount.h"
 
 namespace {
@@ -29,21 +28,8 @@ std::vector<uint8_t> ReadWhole(const char* name) {
 }
 
 uint64_t BareHistogram(const uint8_t* p, size_t n) {
-  std::array<std::array<uint64_t, 256>, 4> t{};
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    t[0][w & 0xff]++;
-    t[1][(w >> 8) & 0xff]++;
-    t[2][(w >> 16) & 0xff]++;
-    t[3][(w >> 24) & 0xff]++;
-    t[0][(w >> 32) & 0xff]++;
-    t[1][(w >> 40) & 0xff]++;
-    t[2][(w >> 48) & 0xff]++;
-    t[3][w >> 56]++;
-  }
-  for (; i < n; ++i) t[i % 4][p[i]]++;
+  bench::FourTables t{};
+  bench::AddToHistogram(t, p, n);
   return t[0][10] + t[1][10] + t[2][10] + t[3][10];
 }
 

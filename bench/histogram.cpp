@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "bench/histogram_loop.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::array<std::array<uint64_t, 256>, 4> t{};
+  bench::FourTables t{};
   std::vector<uint8_t> buffer(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 64 * 1024);
   for (;;) {
     ssize_t got = read(fd, buffer.data(), buffer.size());
@@ -29,21 +29,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (got == 0) break;
-    size_t n = static_cast<size_t>(got), i = 0;
-    const uint8_t* p = buffer.data();
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      t[0][w & 0xff]++;
-      t[1][(w >> 8) & 0xff]++;
-      t[2][(w >> 16) & 0xff]++;
-      t[3][(w >> 24) & 0xff]++;
-      t[0][(w >> 32) & 0xff]++;
-      t[1][(w >> 40) & 0xff]++;
-      t[2][(w >> 48) & 0xff]++;
-      t[3][w >> 56]++;
-    }
-    for (; i < n; ++i) t[i % 4][p[i]]++;
+    bench::AddToHistogram(t, buffer.data(), static_cast<size_t>(got));
   }
   close(fd);
   uint64_t total = 0, most = 0;
