@@ -25,7 +25,7 @@ uint32_t Below(uint32_t n) { return static_cast<uint32_t>((Next() >> 32) % n); }
 // Code page 865 letters: æ ø å Æ Ø Å é ü.
 const char Letters[] = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzeeeaaoo"
                        "\x91\x9b\x86\x92\x9d\x8f\x82\x81";
-const char* const EscSequences[] = {"\x1b(s3B", "\x1b" "E", "\x1b&l1O", "\x1b(10U", "\x1b\x1b"};
+const char* const EscSequences[] = {"\x1b(s3B", "\x1b\x45", "\x1b&l1O", "\x1b(10U", "\x1b\x1b"};
 
 void AppendLine(std::string& out) {
   size_t words = Below(14);
