@@ -52,11 +52,11 @@ class Program : public ::testing::Test {
   // Runs the program in the work directory with no terminal input; standard
   // input comes from stdinPath.
   RunResult Run(const Args& args, const std::string& stdinPath = "/dev/null") {
-    testing_support::RunSpec spec;
-    spec.Args = args;
-    spec.StdinPath = stdinPath;
-    spec.WorkingDirectory = work_;
-    return testing_support::RunProgram(spec);
+    testing_support::RunSpec setup;
+    setup.Args = args;
+    setup.StdinPath = stdinPath;
+    setup.WorkingDirectory = work_;
+    return testing_support::RunProgram(setup);
   }
 
   static constexpr const char* InputText = "Hello\r\nworld\r\n";

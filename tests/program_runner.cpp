@@ -32,30 +32,30 @@ bool RedirectToFile(int target, const std::string& path, int flags) {
 
 // Files are opened before the change of directory, so that their paths
 // mean what they mean to the test.
-void ChildExec(const RunSpec& spec, int in[2], int out[2], int err[2]) {
+void ChildExec(const RunSpec& setup, int in[2], int out[2], int err[2]) {
   setsid();  // no controlling terminal
   dup2(in[0], 0);
   dup2(out[1], 1);
   dup2(err[1], 2);
   for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-  if (!spec.StdinPath.empty() && !RedirectToFile(0, spec.StdinPath, O_RDONLY)) _exit(126);
-  if (!spec.StdoutPath.empty() &&
-      !RedirectToFile(1, spec.StdoutPath, O_WRONLY | O_CREAT | O_TRUNC))
+  if (!setup.StdinPath.empty() && !RedirectToFile(0, setup.StdinPath, O_RDONLY)) _exit(126);
+  if (!setup.StdoutPath.empty() &&
+      !RedirectToFile(1, setup.StdoutPath, O_WRONLY | O_CREAT | O_TRUNC))
     _exit(126);
-  if (spec.CloseStdin) close(0);
-  if (spec.CloseStdout) close(1);
-  if (!spec.WorkingDirectory.empty() && chdir(spec.WorkingDirectory.c_str()) != 0) _exit(126);
+  if (setup.CloseStdin) close(0);
+  if (setup.CloseStdout) close(1);
+  if (!setup.WorkingDirectory.empty() && chdir(setup.WorkingDirectory.c_str()) != 0) _exit(126);
   std::string program = ProgramPath();
   std::vector<char*> argv{program.data()};
-  std::vector<std::string> args = spec.Args;
+  std::vector<std::string> args = setup.Args;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envCopy = spec.Environment;
+  std::vector<std::string> envCopy = setup.Environment;
   std::vector<char*> envp;
   for (auto& e : envCopy) envp.push_back(e.data());
   envp.push_back(nullptr);
   signal(SIGINT, SIG_DFL);
-  if (spec.Environment.empty())
+  if (setup.Environment.empty())
     execv(program.c_str(), argv.data());
   else
     execve(program.c_str(), argv.data(), envp.data());
@@ -76,20 +76,20 @@ bool StdinTakenUp(std::string_view pending, int inFd) {
 
 }  // namespace
 
-RunResult RunProgram(const RunSpec& spec) {
+RunResult RunProgram(const RunSpec& setup) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
   pid_t pid = fork();
-  if (pid == 0) ChildExec(spec, in, out, err);
+  if (pid == 0) ChildExec(setup, in, out, err);
   close(in[0]);
   close(out[1]);
   close(err[1]);
 
   // Standard input is fed alongside the reading below, so that neither
   // side can block the other.
-  bool feedsPipe = spec.StdinPath.empty() && !spec.CloseStdin;
-  std::string_view pending = feedsPipe ? std::string_view(spec.Stdin) : std::string_view();
-  bool keepOpen = feedsPipe && spec.KeepStdinOpen;
+  bool feedsPipe = setup.StdinPath.empty() && !setup.CloseStdin;
+  std::string_view pending = feedsPipe ? std::string_view(setup.Stdin) : std::string_view();
+  bool keepOpen = feedsPipe && setup.KeepStdinOpen;
   size_t pieces = 0;
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   signal(SIGPIPE, SIG_IGN);
@@ -106,12 +106,12 @@ RunResult RunProgram(const RunSpec& spec) {
   while (outOpen || errOpen) {
     auto now = Clock::now();
     if (!takenUp && StdinTakenUp(pending, inFd)) takenUp = now;
-    if (!signalled && spec.SignalAfterSeconds >= 0 && takenUp &&
-        std::chrono::duration<double>(now - *takenUp).count() >= spec.SignalAfterSeconds) {
-      kill(pid, spec.Signal);
+    if (!signalled && setup.SignalAfterSeconds >= 0 && takenUp &&
+        std::chrono::duration<double>(now - *takenUp).count() >= setup.SignalAfterSeconds) {
+      kill(pid, setup.Signal);
       signalled = true;
     }
-    if (std::chrono::duration<double>(now - start).count() > spec.TimeoutSeconds) {
+    if (std::chrono::duration<double>(now - start).count() > setup.TimeoutSeconds) {
       kill(pid, SIGKILL);
       break;
     }

@@ -36,6 +36,6 @@ struct RunResult {
 // The path of the program under test (set by the build).
 std::string ProgramPath();
 
-RunResult RunProgram(const RunSpec& spec);
+RunResult RunProgram(const RunSpec& setup);
 
 }  // namespace testing_support

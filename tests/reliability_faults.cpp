@@ -38,10 +38,10 @@ class Faults : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
   RunResult Run(std::vector<std::string> args) {
-    RunSpec spec;
-    spec.Args = std::move(args);
-    spec.WorkingDirectory = dir_;
-    return RunProgram(spec);
+    RunSpec setup;
+    setup.Args = std::move(args);
+    setup.WorkingDirectory = dir_;
+    return RunProgram(setup);
   }
 
   std::string dir_;
@@ -137,24 +137,24 @@ TEST_F(Faults, FifoInputIsCountedWhole) {
 }
 
 TEST_F(Faults, ClosedStandardOutput) {
-  RunSpec spec;
-  spec.Args = {input_};
-  spec.CloseStdout = true;
-  EXPECT_EQ(RunProgram(spec).ExitCode, 9);  // EBADF: the report could not be written
+  RunSpec setup;
+  setup.Args = {input_};
+  setup.CloseStdout = true;
+  EXPECT_EQ(RunProgram(setup).ExitCode, 9);  // EBADF: the report could not be written
 
   // A report file does not take the closed descriptor's place.
-  spec.Args = {input_, dir_ + "/report.txt"};
-  EXPECT_EQ(RunProgram(spec).ExitCode, 0);
+  setup.Args = {input_, dir_ + "/report.txt"};
+  EXPECT_EQ(RunProgram(setup).ExitCode, 0);
   EXPECT_NE(Read(dir_ + "/report.txt").find(" Total:           10 chars"), std::string::npos);
 }
 
 TEST_F(Faults, CtrlCWhileTheCensusWaitsForInput) {
-  RunSpec spec;
-  spec.Args = {"/DETAILS:OFF"};
-  spec.Stdin = std::string(50000, 'a');
-  spec.KeepStdinOpen = true;
-  spec.SignalAfterSeconds = 0.5;
-  RunResult r = RunProgram(spec);
+  RunSpec setup;
+  setup.Args = {"/DETAILS:OFF"};
+  setup.Stdin = std::string(50000, 'a');
+  setup.KeepStdinOpen = true;
+  setup.SignalAfterSeconds = 0.5;
+  RunResult r = RunProgram(setup);
   EXPECT_EQ(r.Err, "^C\r\n");
   EXPECT_EQ(r.ExitCode, 255);
 }
@@ -187,12 +187,12 @@ TEST_F(Faults, ArgumentExtremes) {
 }
 
 TEST_F(Faults, HugeEnvironmentAndHelpDir) {
-  RunSpec spec;
-  for (int i = 0; i < 5000; ++i) spec.Environment.push_back("VAR" + std::to_string(i) + "=value");
+  RunSpec setup;
+  for (int i = 0; i < 5000; ++i) setup.Environment.push_back("VAR" + std::to_string(i) + "=value");
   std::string helpDir;
   while (helpDir.size() < 8000) helpDir += "/very-long-directory-name";
-  spec.Environment.push_back("HELPDIR=" + helpDir + "/");
-  RunResult r = RunProgram(spec);
+  setup.Environment.push_back("HELPDIR=" + helpDir + "/");
+  RunResult r = RunProgram(setup);
   // An environment string is read up to its 255th character, so the help
   // directory is the first part of the long value: still no help, and the
   // message names what was looked for.
@@ -200,8 +200,8 @@ TEST_F(Faults, HugeEnvironmentAndHelpDir) {
   EXPECT_TRUE(r.Err.ends_with("quilven. Press <RETURN>\r\n"));
   EXPECT_EQ(r.ExitCode, 1);
 
-  spec.Args = {input_, "/D:OFF"};
-  r = RunProgram(spec);
+  setup.Args = {input_, "/D:OFF"};
+  r = RunProgram(setup);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(TotalLine(r.Out), " Total:           10 chars, with        2 LF's ");
 }
