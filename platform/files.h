@@ -9,8 +9,8 @@
 namespace platform {
 
 // Access mode in which existing files are opened: 0 read only, 2 read and
-// write (the value at program start). Process-wide, as in the design of the
-// file layer; the parser and the driver switch it around their opens.
+// write (the value at program start). Process-wide, as the DOS file layer kept
+// it; the parser and the driver switch it around their opens.
 extern int FileOpenMode;
 
 inline constexpr int ModeReadOnly = 0;

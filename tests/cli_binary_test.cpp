@@ -32,7 +32,7 @@ bool Exists(const std::string& path) {
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    // An existing file /T is a name, not the option, by design; it would
+    // An existing file /T is a name, not the option (the path rule); it would
     // become the report file here.
     if (Exists("/T")) GTEST_SKIP() << "a file /T exists";
     char pattern[] = "/tmp/quilven-cli-XXXXXX";

@@ -90,7 +90,7 @@ class CommandLine : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   void SetUp() override {
-    // By design an existing file /T is a name, not the option.
+    // An existing file /T is a name, not the option (the path rule).
     if (platform::IsExistingFile("/T")) GTEST_SKIP() << "a file /T exists";
   }
   void TearDown() override { platform::FileOpenMode = platform::ModeReadWrite; }
