@@ -69,6 +69,7 @@ void Initialise(std::span<const std::string> args) {
 
 int RunProgram(int argc, char** argv) {
   platform::ReserveStandardDescriptors();
+  platform::InstallOutOfMemoryHandler();
   platform::SetProgramArgument(argc > 0 ? argv[0] : nullptr);
   platform::ConsoleStartup();
   national::InitNationalTables(platform::SystemDosServices());

@@ -221,7 +221,9 @@ void WriteHeader() {
   WriteTime(ReportOutput, now);
   EndLine();
   Write("    In file: ");
-  Write(ExpandPath(InputName, platform::CurrentDirectory()));
+  // The current directory is asked for only when the name needs it.
+  bool absolute = !InputName.empty() && InputName[0] == '/';
+  Write(ExpandPath(InputName, absolute ? std::string("/") : platform::CurrentDirectory()));
   EndLine();
 }
 

@@ -1,9 +1,12 @@
 #include "platform/dos.h"
 
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <memory>
 #include <unistd.h>
+
+#include "platform/fatal.h"
 
 extern char** environ;
 
@@ -50,9 +53,10 @@ std::string RunningProgramPath() {
 
 std::string CurrentDirectory() {
   std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), free);
-  // A current directory that was removed or cannot be named: "/" is the
-  // least misleading stand-in for the report header.
-  return cwd ? std::string(cwd.get()) : std::string("/");
+  // A current directory that was removed or cannot be named: any stand-in
+  // would put a wrong path into the report.
+  if (!cwd) FatalErrno(errno, "current directory");
+  return std::string(cwd.get());
 }
 
 DateTime LocalDateTime() {

@@ -41,6 +41,7 @@ void SetProgramArgument(const char* argv0);
 std::string RunningProgramPath();
 
 // The current directory, absolute, without a trailing "/" (except "/").
+// One that cannot be named (removed, say) is a fatal error.
 std::string CurrentDirectory();
 
 struct DateTime {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
+#include <new>
 #include <unistd.h>
 
 namespace platform {
@@ -27,23 +27,36 @@ void FatalError(int code, std::string_view where) {
   // The exit status holds only 8 bits; every code we produce is below 256,
   // but keep a failure from ever turning into 0.
   if (code <= 0 || code > 255) code = 255;
-  std::string line = "Runtime error ";
-  line += static_cast<char>('0' + code / 100);
-  line += static_cast<char>('0' + code / 10 % 10);
-  line += static_cast<char>('0' + code % 10);
-  line += " at ";
-  line += where;
-  line += ".\r\n";
+  // Built without the heap: running out of memory is one of the errors.
+  char line[160];
+  size_t used = 0;
+  auto append = [&](std::string_view text) {
+    for (char c : text)
+      if (used < sizeof line) line[used++] = c;
+  };
+  append("Runtime error ");
+  const char digits[3] = {static_cast<char>('0' + code / 100),
+                          static_cast<char>('0' + code / 10 % 10),
+                          static_cast<char>('0' + code % 10)};
+  append(std::string_view(digits, 3));
+  append(" at ");
+  append(where.substr(0, 100));
+  append(".\r\n");
   // Written straight to the descriptor: the report's own buffer may be what
   // failed. A failure here has nowhere left to be reported.
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+  const char* rest = line;
+  while (used > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, rest, used);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    rest.remove_prefix(static_cast<size_t>(n));
+    rest += n;
+    used -= static_cast<size_t>(n);
   }
   EndProgram(code);
+}
+
+void InstallOutOfMemoryHandler() {
+  std::set_new_handler([] { FatalError(ErrorNoMemory, "allocate memory"); });
 }
 
 void FatalErrno(int savedErrno, std::string_view where) {

@@ -29,6 +29,10 @@ inline constexpr int ErrorNoMemory = 203;  // the heap could not supply a block
 // and EDQUOT are reported as a full disk (101) and ENOMEM as 203.
 [[noreturn]] void FatalErrno(int savedErrno, std::string_view where);
 
+// Makes a failed allocation anywhere in the program the fatal error 203
+// instead of an abort.
+void InstallOutOfMemoryHandler();
+
 // Maps errno to the error code of the fatal message (see FatalErrno).
 int ErrorCodeOf(int savedErrno);
 

@@ -85,7 +85,8 @@ int CreateOrTruncate(const std::string& name) {
   int fd;
   do {
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  } while (fd < 0 && errno == EINTR && !BreakRequested());
+  CheckBreak();  // Ctrl-C while waiting for a FIFO's reader
   return fd < 0 ? -errno : fd;
 }
 
@@ -105,8 +106,9 @@ int WriteAll(int fd, const void* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, p, size);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return ErrorCodeOf(errno);
+      if (errno != EINTR) return ErrorCodeOf(errno);
+      CheckBreak();  // Ctrl-C while a pipe or a terminal holds the write back
+      continue;
     }
     if (n == 0) return ErrorDiskFull;
     p += n;

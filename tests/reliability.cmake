@@ -7,3 +7,7 @@ gtest_discover_tests(reliability_tests DISCOVERY_TIMEOUT 30)
 add_executable(reliability_input_tests reliability_input_test.cpp)
 target_link_libraries(reliability_input_tests PRIVATE census_test_support GTest::gtest_main)
 gtest_discover_tests(reliability_input_tests)
+
+add_executable(reliability_platform_tests reliability_platform_test.cpp)
+target_link_libraries(reliability_platform_tests PRIVATE quilven_platform GTest::gtest_main)
+gtest_discover_tests(reliability_platform_tests)

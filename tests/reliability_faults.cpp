@@ -159,6 +159,18 @@ TEST_F(Faults, CtrlCWhileTheCensusWaitsForInput) {
   EXPECT_EQ(r.ExitCode, 255);
 }
 
+TEST_F(Faults, CtrlCWhileTheReportFifoWaitsForAReader) {
+  std::string fifo = dir_ + "/report-fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunSpec setup;
+  setup.Args = {input_, fifo};
+  setup.SignalAfterSeconds = 0.5;
+  setup.TimeoutSeconds = 10;
+  RunResult r = RunProgram(setup);
+  EXPECT_EQ(r.Err, "^C\r\n");
+  EXPECT_EQ(r.ExitCode, 255);
+}
+
 TEST_F(Faults, ArgumentExtremes) {
   struct Case {
     const char* what;
