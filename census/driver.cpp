@@ -79,7 +79,6 @@ int RunProgram(int argc, char** argv) {
 
   WriteHeader();
   BuildCharNameTable();
-  CensusCounters = CensusCounterSet{};
   RunCensus();
   WriteReport();
 
