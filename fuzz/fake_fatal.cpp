@@ -10,6 +10,9 @@ namespace platform {
 
 void EndProgram(int exitCode) { throw fuzz_support::ProgramEnded{exitCode}; }
 
+// The fuzzer's own allocator reports running out of memory.
+void InstallOutOfMemoryHandler() {}
+
 int ErrorCodeOf(int savedErrno) { return savedErrno == 0 ? ErrorDiskFull : savedErrno; }
 
 void FatalError(int code, std::string_view where) {
