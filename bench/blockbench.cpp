@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
       for (size_t at = 0; at < data.size(); at += block) {
         count(all.subspan(at, std::min(block, data.size() - at)), stop, carry, counters);
       }
-      census::FinishCount(carry, counters);
       sink = sink + static_cast<uint64_t>(counters.CrLfCount);
     };
   };

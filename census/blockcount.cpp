@@ -509,8 +509,4 @@ void CountBlockPlain(std::span<const uint8_t> block, bool stopAtSub, CarryState&
   }
 }
 
-void FinishCount(CarryState& carry, CensusCounterSet&) {
-  carry.PendingCr = carry.PendingEsc = false;
-}
-
 }  // namespace census

@@ -33,7 +33,7 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
 void CountBlockPlain(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
                      CensusCounterSet& counters);
 
-// The end of the input: a pending CR or ESC has no follower.
-void FinishCount(CarryState& carry, CensusCounterSet& counters);
+// The end of the input needs no step of its own: a CR or an ESC still
+// pending then has no follower, and so adds nothing.
 
 }  // namespace census

@@ -125,7 +125,6 @@ void RunCensus() {
   r.Position = r.Filled;
   CountRestOfStream(carry);
   r.Filled = r.Position = 0;
-  FinishCount(carry, CensusCounters);
 }
 
 void RunReferenceCensus() {

@@ -35,6 +35,7 @@ long ReadSome(int, void*, size_t) { return 0; }
 int CreateOrTruncate(const std::string&) { return -EACCES; }
 bool IsSameFile(int, const std::string&) { return false; }
 void CloseOrFail(int, const char*) {}
+void WriteBestEffort(int, const char*, size_t) {}
 int WriteAll(int, const void*, size_t) { return 0; }
 
 }  // namespace platform

@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CensusCounterSet plain, fast, whole;
   CarryState plainCarry, fastCarry, wholeCarry;
   census::CountBlockPlain(input, stopAtSub, wholeCarry, whole);
-  census::FinishCount(wholeCarry, whole);
   size_t at = 0;
   for (size_t i = 0; at <= input.size(); ++i) {
     size_t len = i < blockSizes.size() ? std::min(blockSizes[i], input.size() - at)
@@ -43,8 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += len;
     if (i >= blockSizes.size()) break;
   }
-  census::FinishCount(plainCarry, plain);
-  census::FinishCount(fastCarry, fast);
   if (whole != plain || plain != fast ||
       fastCarry.LineLength != wholeCarry.LineLength || fastCarry.Stopped != wholeCarry.Stopped) {
     std::abort();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/fatal.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -13,15 +14,6 @@ namespace {
 volatile std::sig_atomic_t breakFlag = 0;
 
 void OnInterrupt(int) { breakFlag = 1; }
-
-void WriteAll(int fd, const char* text, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, text, size);
-    if (n <= 0) return;
-    text += n;
-    size -= static_cast<size_t>(n);
-  }
-}
 
 }  // namespace
 
@@ -42,10 +34,10 @@ void EndByBreak() {
   if (tty >= 0) {
     // Drop what was typed ahead, as the console empties its keyboard buffer.
     tcflush(tty, TCIFLUSH);
-    WriteAll(tty, "^C\r\n", 4);
+    WriteBestEffort(tty, "^C\r\n", 4);
     ::close(tty);
   } else {
-    WriteAll(STDERR_FILENO, "^C\r\n", 4);
+    WriteBestEffort(STDERR_FILENO, "^C\r\n", 4);
   }
   EndProgram(ExitBreak);
 }

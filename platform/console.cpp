@@ -53,21 +53,11 @@ bool scanPending = false;
 uint8_t pendingScan = 0;
 bool inputEnded = false;
 
-void WriteRaw(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 // Async-signal-safe: write and tcsetattr only, then the signal is raised
 // again with its default action.
 void OnEndingSignal(int signal) {
   if (rawActive) {
-    WriteRaw(ttyFd, FullRestore, sizeof FullRestore - 1);
+    WriteBestEffort(ttyFd, FullRestore, sizeof FullRestore - 1);
     ::tcsetattr(ttyFd, TCSANOW, &savedMode);
     rawActive = 0;
   }
@@ -129,7 +119,7 @@ void FlushScreen(bool fatal) {
 void GiveTerminalBack() {
   if (!rawActive) return;
   std::string restore = ScreenRestoreSequence(screen);
-  if (!outputFailed) WriteRaw(ttyFd, restore.data(), restore.size());
+  if (!outputFailed) WriteBestEffort(ttyFd, restore.data(), restore.size());
   ::tcsetattr(ttyFd, TCSANOW, &savedMode);
   rawActive = 0;
   RemoveEndingHandlers();

@@ -5,6 +5,8 @@
 #include <new>
 #include <unistd.h>
 
+#include "platform/files.h"
+
 namespace platform {
 
 void EndProgram(int exitCode) { std::exit(exitCode); }
@@ -44,14 +46,7 @@ void FatalError(int code, std::string_view where) {
   append(".\r\n");
   // Written straight to the descriptor: the report's own buffer may be what
   // failed. A failure here has nowhere left to be reported.
-  const char* rest = line;
-  while (used > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, rest, used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest += n;
-    used -= static_cast<size_t>(n);
-  }
+  WriteBestEffort(STDOUT_FILENO, line, used);
   EndProgram(code);
 }
 

@@ -101,6 +101,16 @@ void CloseOrFail(int fd, const char* where) {
   if (::close(fd) != 0 && errno != EINTR) FatalErrno(errno, where);
 }
 
+void WriteBestEffort(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
 int WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {

@@ -52,6 +52,11 @@ bool IsSameFile(int fd, const std::string& name);
 // Closes a descriptor; a failure is a fatal input/output error at 'where'.
 void CloseOrFail(int fd, const char* where);
 
+// Writes what it can of size bytes and drops any failure: for the last words
+// of a program on its way out (the fatal line, "^C", the terminal's
+// restore), where no error is left to report. Async-signal-safe.
+void WriteBestEffort(int fd, const char* data, size_t size);
+
 // Writes all of size bytes. Returns 0, or the error code of the fatal
 // message (errno, or 101 for a write that stored fewer bytes than asked).
 int WriteAll(int fd, const void* data, size_t size);

@@ -12,22 +12,7 @@
 
 namespace platform {
 
-// Scan codes of the extended keys the program tells apart.
-inline constexpr uint8_t ScanF1 = 59;
-inline constexpr uint8_t ScanHome = 71;
-inline constexpr uint8_t ScanUp = 72;
-inline constexpr uint8_t ScanPgUp = 73;
-inline constexpr uint8_t ScanLeft = 75;
-inline constexpr uint8_t ScanRight = 77;
-inline constexpr uint8_t ScanEnd = 79;
-inline constexpr uint8_t ScanDown = 80;
-inline constexpr uint8_t ScanPgDn = 81;
-inline constexpr uint8_t ScanIns = 82;
-inline constexpr uint8_t ScanDel = 83;
-inline constexpr uint8_t ScanAltF1 = 104;
-
 inline constexpr uint8_t KeyEsc = 27;
-inline constexpr uint8_t KeyEnter = 13;
 inline constexpr uint8_t KeyBreak = 3;  // Ctrl-C in raw mode
 
 enum class KeyStatus {

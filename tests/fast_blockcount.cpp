@@ -34,7 +34,6 @@ Outcome CountSplit(CountFn count, const Bytes& data, const std::vector<size_t>& 
     from = cut;
   }
   count(all.subspan(from), stopAtSub, o.Carry, o.Counters);
-  FinishCount(o.Carry, o.Counters);
   return o;
 }
 
