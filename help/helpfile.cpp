@@ -82,6 +82,9 @@ void ReadLine(HelpReader& r, HelpLine& line) {
 }
 
 bool HelpFileReadable() {
+  // Only a regular file is a help file: a FIFO or a device would hold the
+  // program on its opening or its reading, out of reach of Ctrl-C.
+  if (!platform::IsRegularFile(HelpFileName)) return false;
   // An installed help file that the user may read but not write is present.
   int mode = platform::FileOpenMode;
   platform::FileOpenMode = platform::ModeReadOnly;

@@ -82,13 +82,16 @@ bool Accepted(uint8_t code) {
   return code == ExtendedKey || code == EscKey || code == NextLetter || code == PreviousLetter;
 }
 
-uint8_t ReadDecisionCode() {
+// False when the page must be drawn again before a key is taken (the
+// terminal lost it: the program was stopped, or the window was resized).
+bool ReadDecisionCode(uint8_t& decision) {
   uint8_t key;
   do {
-    key = platform::ReadKey();
+    if (!platform::ReadKeyOrRedraw(key)) return false;
   } while (!Accepted(national::UpperCaseChar(key)));
   if (key == ExtendedKey) key = platform::ReadKey();
-  return national::UpperCaseChar(key);
+  decision = national::UpperCaseChar(key);
+  return true;
 }
 
 void GoToPreviousPage(int16_t pageMark) {
@@ -140,13 +143,19 @@ void WriteHelpFooter() {
 void PageHelp() {
   platform::SetTextColour(HelpColour);
   while (LineIndex < EndMark) {
+    int16_t pageStart = LineIndex;
     int16_t pageMark = LineIndex - 1 < 1 ? int16_t{1} : static_cast<int16_t>(LineIndex - 1);
     platform::ClearScreen();
     bool highlight = false;
     platform::LowIntensity();
     DrawPage(highlight);
     WriteHelpFooter();
-    ActOn(ReadDecisionCode(), pageMark);
+    uint8_t decision;
+    if (ReadDecisionCode(decision)) {
+      ActOn(decision, pageMark);
+    } else {
+      LineIndex = pageStart;
+    }
   }
 }
 

@@ -28,20 +28,21 @@ constexpr int SequenceWaitMs = 100;
 // out in parts.
 constexpr size_t ScreenBufferLimit = 16384;
 
-constexpr std::array<int, 3> EndingSignals{SIGTERM, SIGHUP, SIGQUIT};
 
 // The terminal's own attributes and whole-screen scrolling, the cursor kept.
 // Fixed, so that a signal handler can send it whatever state the screen is in.
 constexpr char FullRestore[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8";
 
-// The console's state: the terminal, its saved mode, the screen model and
-// the buffers. Read by the signal handler only through ttyFd, savedMode and
-// rawActive, which are set before rawActive turns on.
+// The console's state: the terminal, its saved and raw modes, the screen
+// model and the buffers. Read by the signal handlers only through ttyFd,
+// savedMode, rawMode and rawActive, which are set before rawActive turns on.
 int ttyFd = -1;
 termios savedMode{};
+termios rawMode{};
 volatile std::sig_atomic_t rawActive = 0;
-std::array<struct sigaction, EndingSignals.size()> previousActions{};
-std::array<bool, EndingSignals.size()> handlerInstalled{};
+// Set by a handler when what the terminal shows may be lost: the program
+// came back from a stop, or the window changed its size.
+volatile std::sig_atomic_t redrawRequested = 0;
 
 ScreenState screen;
 std::string screenBuffer;
@@ -53,36 +54,122 @@ bool scanPending = false;
 uint8_t pendingScan = 0;
 bool inputEnded = false;
 
+// Sets a terminal mode; a signal arriving meanwhile does not make it fail.
+// Async-signal-safe.
+int SetMode(const termios& mode) {
+  int result;
+  do {
+    result = ::tcsetattr(ttyFd, TCSANOW, &mode);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// Gives the terminal its own mode and attributes. Tried a second time when
+// it fails: a terminal left raw is of no use to its user. Async-signal-safe.
+void RestoreMode() {
+  WriteBestEffort(ttyFd, FullRestore, sizeof FullRestore - 1);
+  if (SetMode(savedMode) != 0) SetMode(savedMode);
+}
+
 // Async-signal-safe: write and tcsetattr only, then the signal is raised
 // again with its default action.
 void OnEndingSignal(int signal) {
+  int saved = errno;
   if (rawActive) {
-    WriteBestEffort(ttyFd, FullRestore, sizeof FullRestore - 1);
-    ::tcsetattr(ttyFd, TCSANOW, &savedMode);
+    RestoreMode();
     rawActive = 0;
   }
   ::raise(signal);
+  errno = saved;
 }
 
-void InstallEndingHandlers() {
-  for (size_t i = 0; i < EndingSignals.size(); ++i) {
+// Back from a stop (or a stop that did not happen, as in an orphaned
+// process group): raw mode again, and the screen drawn anew.
+void RetakeTerminal() {
+  if (!rawActive) return;
+  SetMode(rawMode);
+  redrawRequested = 1;
+}
+
+// Ctrl-Z: the terminal is given back, and the program stops as the default
+// action would stop it; it carries on here after SIGCONT.
+void OnSuspend(int) {
+  int saved = errno;
+  if (rawActive) RestoreMode();
+  struct sigaction stop {}, mine {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &mine);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  RetakeTerminal();
+  errno = saved;
+}
+
+// SIGCONT after a stop that was not the program's own (SIGSTOP).
+void OnContinue(int) {
+  int saved = errno;
+  RetakeTerminal();
+  errno = saved;
+}
+
+void OnResize(int) { redrawRequested = 1; }
+
+struct HandledSignal {
+  int Signal;
+  void (*Handler)(int);
+  unsigned Flags;  // SA_RESETHAND does not fit an int constant
+};
+
+constexpr std::array<HandledSignal, 6> HandledSignals{{
+    {SIGTERM, OnEndingSignal, SA_RESETHAND},
+    {SIGHUP, OnEndingSignal, SA_RESETHAND},
+    {SIGQUIT, OnEndingSignal, SA_RESETHAND},
+    {SIGTSTP, OnSuspend, SA_RESTART},
+    {SIGCONT, OnContinue, SA_RESTART},
+    {SIGWINCH, OnResize, SA_RESTART},
+}};
+constexpr size_t SuspendSignalIndex = 3;
+
+std::array<struct sigaction, HandledSignals.size()> previousActions{};
+std::array<bool, HandledSignals.size()> handlerInstalled{};
+
+void InstallSignalHandlers() {
+  for (size_t i = 0; i < HandledSignals.size(); ++i) {
     struct sigaction action {};
-    action.sa_handler = OnEndingSignal;
+    action.sa_handler = HandledSignals[i].Handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(HandledSignals[i].Flags);
     handlerInstalled[i] = false;
-    if (::sigaction(EndingSignals[i], nullptr, &previousActions[i]) != 0) continue;
-    // A signal the caller chose to ignore (nohup) stays ignored.
+    int signal = HandledSignals[i].Signal;
+    if (::sigaction(signal, nullptr, &previousActions[i]) != 0) continue;
+    // A signal the caller chose to ignore (nohup, a shell without job
+    // control) stays ignored.
     if (previousActions[i].sa_handler == SIG_IGN) continue;
-    handlerInstalled[i] = ::sigaction(EndingSignals[i], &action, nullptr) == 0;
+    handlerInstalled[i] = ::sigaction(signal, &action, nullptr) == 0;
   }
 }
 
-void RemoveEndingHandlers() {
-  for (size_t i = 0; i < EndingSignals.size(); ++i) {
-    if (handlerInstalled[i]) ::sigaction(EndingSignals[i], &previousActions[i], nullptr);
+void RemoveSignalHandlers() {
+  for (size_t i = 0; i < HandledSignals.size(); ++i) {
+    if (handlerInstalled[i]) ::sigaction(HandledSignals[i].Signal, &previousActions[i], nullptr);
     handlerInstalled[i] = false;
   }
+}
+
+bool SuspendKeyWorks() { return handlerInstalled[SuspendSignalIndex]; }
+
+// The key the terminal's own mode stops a program with (Ctrl-Z), read as a
+// byte in raw mode.
+bool IsSuspendKey(const DecodedKey& key) {
+  if (!SuspendKeyWorks() || !(savedMode.c_lflag & ISIG)) return false;
+  cc_t suspend = savedMode.c_cc[VSUSP];
+  return suspend != _POSIX_VDISABLE && key.Length == 1 && key.Code == suspend;
 }
 
 void TakeTerminalSize() {
@@ -96,33 +183,55 @@ void TakeTerminalSize() {
 
 // Sends the screen buffer. 'fatal' is false on the way out, where a failure
 // has nowhere left to go.
+// The signals whose handlers write to the terminal or change its mode.
+sigset_t JobControlSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
+// Sends the screen buffer. 'fatal' is false on the way out, where a failure
+// has nowhere left to go. A stop waits until the buffer is out, so that the
+// terminal's restore never lands inside a sequence of ours.
 void FlushScreen(bool fatal) {
   if (screenBuffer.empty() || outputFailed) return;
+  sigset_t blocked = JobControlSignals(), previous;
+  ::sigprocmask(SIG_BLOCK, &blocked, &previous);
   const char* data = screenBuffer.data();
   size_t size = screenBuffer.size();
+  int failure = -1;
   while (size > 0) {
     ssize_t n = ::write(ttyFd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      int saved = n < 0 ? errno : 0;
-      outputFailed = true;
-      screenBuffer.clear();
-      if (fatal) FatalErrno(saved, "write console");
-      return;
+      failure = n < 0 ? errno : 0;
+      break;
     }
     data += n;
     size -= static_cast<size_t>(n);
   }
   screenBuffer.clear();
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (failure < 0) return;
+  outputFailed = true;
+  if (fatal) FatalErrno(failure, "write console");
 }
 
-void GiveTerminalBack() {
-  if (!rawActive) return;
+// The terminal's own attributes, scrolling and mode. Returns 0, or the errno
+// of a mode that could not be set back.
+int GiveTerminalBack() {
+  if (!rawActive) return 0;
   std::string restore = ScreenRestoreSequence(screen);
   if (!outputFailed) WriteBestEffort(ttyFd, restore.data(), restore.size());
-  ::tcsetattr(ttyFd, TCSANOW, &savedMode);
+  // Tried a second time: a terminal left raw is of no use to its user.
+  int failure = 0;
+  if (SetMode(savedMode) != 0 && SetMode(savedMode) != 0) failure = errno;
   rawActive = 0;
-  RemoveEndingHandlers();
+  RemoveSignalHandlers();
+  return failure;
 }
 
 void RestoreAtExit() {
@@ -150,31 +259,73 @@ void DropInput(size_t count) {
   inputCount -= count;
 }
 
+enum class InputResult { Data, Timeout, Ended, Redraw, Interrupted };
+
+// Waits until the terminal has input, at most timeoutMs (-1: for ever), or
+// until the screen must be drawn again. The job-control signals reach the
+// program only inside the wait, so that none is lost between the test of
+// the request and the wait.
+InputResult WaitForInput(int timeoutMs, short& events) {
+  sigset_t blocked = JobControlSignals(), previous;
+  ::sigprocmask(SIG_BLOCK, &blocked, &previous);
+  InputResult result = InputResult::Redraw;
+  int failure = 0;
+  if (!redrawRequested) {
+    pollfd p{ttyFd, POLLIN, 0};
+    timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    int ready = ::ppoll(&p, 1, timeoutMs < 0 ? nullptr : &wait, &previous);
+    if (ready < 0) {
+      failure = errno;
+      result = InputResult::Interrupted;
+    } else {
+      events = p.revents;
+      result = ready == 0 ? InputResult::Timeout : InputResult::Data;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (failure != 0 && failure != EINTR) FatalErrno(failure, "read keyboard");
+  return result;
+}
+
 // Reads what the terminal has, waiting at most timeoutMs (-1: for ever).
-// False when nothing came in time.
-bool ReadInput(int timeoutMs) {
+InputResult ReadInput(int timeoutMs) {
   for (;;) {
     CheckConsoleBreak();
-    pollfd p{ttyFd, POLLIN, 0};
-    int ready = ::poll(&p, 1, timeoutMs);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      FatalErrno(errno, "read keyboard");
-    }
-    if (ready == 0) return false;
+    short events = 0;
+    InputResult waited = WaitForInput(timeoutMs, events);
+    if (waited == InputResult::Interrupted) continue;
+    if (waited != InputResult::Data) return waited;
     ssize_t n = ::read(ttyFd, input.data() + inputCount, input.size() - inputCount);
     if (n > 0) {
       inputCount += static_cast<size_t>(n);
-      return true;
+      return InputResult::Data;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // A terminal that hung up reads as the end of the keyboard input.
-    if (n == 0 || errno == EIO) {
+    // A terminal that hung up reads as the end of the keyboard input. Its
+    // wait says so; EIO without a hang-up is a failed read.
+    if (n == 0 || (errno == EIO && (events & POLLHUP))) {
       inputEnded = true;
-      return false;
+      return InputResult::Ended;
     }
     FatalErrno(errno, "read keyboard");
   }
+}
+
+// Stops the program as Ctrl-Z does with the terminal in its own mode: the
+// whole foreground job stops; the handler gives the terminal back first.
+void Suspend() { ::kill(0, SIGTSTP); }
+
+// What the terminal shows after a stop or a change of size is not known:
+// it is set to its own attributes and whole-screen scrolling, as the model
+// then assumes, before the screen is drawn again.
+bool TakeRedrawRequest() {
+  if (!redrawRequested) return false;
+  redrawRequested = 0;
+  screenBuffer += AttributeSequence(StartAttribute);
+  screen.TerminalAttribute = StartAttribute;
+  if (screen.RegionSet) screenBuffer += "\x1b[r";
+  screen.RegionSet = false;
+  return true;
 }
 
 uint8_t TakeKey(const DecodedKey& key) {
@@ -216,11 +367,13 @@ bool ConsoleBegin() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  InstallEndingHandlers();
+  rawMode = raw;
+  redrawRequested = 0;
+  InstallSignalHandlers();
   rawActive = 1;
-  if (::tcsetattr(ttyFd, TCSANOW, &raw) != 0) {
+  if (SetMode(raw) != 0) {
     rawActive = 0;
-    RemoveEndingHandlers();
+    RemoveSignalHandlers();
     ::close(ttyFd);
     ttyFd = -1;
     return false;
@@ -238,9 +391,10 @@ bool ConsoleBegin() {
 void ConsoleEnd() {
   if (!Active()) return;
   FlushScreen(true);
-  GiveTerminalBack();
+  int failure = GiveTerminalBack();
   ::close(ttyFd);
   ttyFd = -1;
+  if (failure != 0) FatalErrno(failure, "restore terminal");
 }
 
 void SetTextColour(uint8_t colour) { ScreenSetColour(screen, colour); }
@@ -276,42 +430,56 @@ void WriteLineEnd() {
   AfterOutput();
 }
 
-uint8_t ReadKey() {
-  if (!Active()) return KeyEsc;
+bool ReadKeyOrRedraw(uint8_t& key) {
+  key = KeyEsc;
+  if (!Active()) return true;
   FlushScreen(true);
   if (scanPending) {
     scanPending = false;
-    return pendingScan;
+    key = pendingScan;
+    return true;
   }
   for (;;) {
     CheckConsoleBreak();
-    DecodedKey key = DecodeKey(std::span<const uint8_t>(input.data(), inputCount));
-    switch (key.Status) {
+    if (TakeRedrawRequest()) return false;
+    DecodedKey decoded = DecodeKey(std::span<const uint8_t>(input.data(), inputCount));
+    switch (decoded.Status) {
       case KeyStatus::Key:
-        return TakeKey(key);
+        if (IsSuspendKey(decoded)) {
+          DropInput(decoded.Length);
+          Suspend();
+          continue;
+        }
+        key = TakeKey(decoded);
+        return true;
       case KeyStatus::NotASequence:
         DropInput(1);
-        return KeyEsc;
+        return true;
       case KeyStatus::Unknown:
-        DropInput(key.Length);
+        DropInput(decoded.Length);
         continue;
       case KeyStatus::NeedMore:
         break;
     }
     if (inputEnded) {
       // What is left of a sequence cut short: its Esc, then the rest.
-      if (inputCount == 0) return KeyEsc;
-      DropInput(1);
-      return KeyEsc;
+      if (inputCount > 0) DropInput(1);
+      return true;
     }
-    if (inputCount == 0) {
-      ReadInput(-1);
-    } else if (!ReadInput(SequenceWaitMs) && !inputEnded) {
+    InputResult result = ReadInput(inputCount == 0 ? -1 : SequenceWaitMs);
+    if (result == InputResult::Timeout && inputCount > 0) {
       // Nothing more came: the Esc stands alone.
       DropInput(1);
-      return KeyEsc;
+      return true;
     }
   }
+}
+
+uint8_t ReadKey() {
+  uint8_t key;
+  while (!ReadKeyOrRedraw(key)) {
+  }
+  return key;
 }
 
 bool KeyboardEnded() { return inputEnded && inputCount == 0 && !scanPending; }

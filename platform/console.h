@@ -2,8 +2,9 @@
 //
 // The help viewer reaches the screen and the keyboard only through these
 // functions. The terminal is in raw mode only between ConsoleBegin and
-// ConsoleEnd, and is given back on every way out of the program: the end,
-// a fatal error, Ctrl-C, and the signals that end a process.
+// ConsoleEnd, and is given back on every way out of the program (the end,
+// a fatal error, Ctrl-C, and the signals that end a process) and while the
+// program is stopped (Ctrl-Z, SIGTSTP).
 //
 // Everything written goes into one screen buffer that is sent to the
 // terminal when a key is read, when the console ends, and when it fills.
@@ -47,9 +48,16 @@ void WriteText(std::string_view text);
 void WriteLineEnd();
 
 // Waits for a key. A plain key gives its code; an extended key gives 0, and
-// its scan code on the next call. Ctrl-C ends the program as the break key.
-// Once the keyboard input has ended, every call gives Esc (27).
+// its scan code on the next call. Ctrl-C ends the program as the break key;
+// Ctrl-Z (the terminal's suspend key) gives the terminal back and stops the
+// program until it is continued. Once the keyboard input has ended, every
+// call gives Esc (27).
 uint8_t ReadKey();
+
+// ReadKey, but false, with no key read, when what the terminal shows must be
+// drawn again first: the program came back from a stop, or the window
+// changed its size. The next drawing then starts from the screen's clearing.
+bool ReadKeyOrRedraw(uint8_t& key);
 
 // True once the keyboard input has ended (the terminal hung up).
 bool KeyboardEnded();

@@ -72,6 +72,11 @@ bool IsExistingDirectory(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 long ReadSome(int fd, void* buffer, size_t size) {
   for (;;) {
     ssize_t n = ::read(fd, buffer, size);

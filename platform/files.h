@@ -35,6 +35,9 @@ void ReserveStandardDescriptors();
 // What the command line needs to know about a name.
 bool IsExistingFile(const std::string& name);       // exists, not a directory
 bool IsExistingDirectory(const std::string& name);
+// A regular file (after symbolic links): not a FIFO, device, socket or
+// directory, so opening and reading it never waits on anything.
+bool IsRegularFile(const std::string& name);
 
 // Reads up to size bytes. Returns the count (0 at the end of the stream) or
 // -errno. An interrupted read is retried unless a break is pending, in which

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +44,7 @@ class HelpOnTerminal : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (job > 0) ::kill(job, SIGKILL);
     if (pid > 0) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
@@ -49,7 +52,7 @@ class HelpOnTerminal : public ::testing::Test {
     if (master >= 0) ::close(master);
     if (slave >= 0) ::close(slave);
     vt::Close(term);
-    std::remove((dir + "/quilven.HLP").c_str());
+    std::filesystem::remove_all(dir + "/quilven.HLP");
     ::rmdir(dir.c_str());
   }
 
@@ -83,6 +86,7 @@ class HelpOnTerminal : public ::testing::Test {
       ::dup2(devNull, 1);
       ::dup2(slave, 2);
       ::close(master);
+      if (ignoreHangUp) ::signal(SIGHUP, SIG_IGN);
       std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -90,6 +94,75 @@ class HelpOnTerminal : public ::testing::Test {
       ::execve(QUILVEN_BINARY, argv.data(), envp);
       ::_exit(127);
     }
+  }
+
+  // Starts the program as a job of its own under a minimal shell: the shell
+  // leads the session on the pseudo-terminal and waits for the program,
+  // whose process group is the terminal's foreground group. So the program
+  // can be stopped (a process group without such a parent cannot).
+  void StartAsJob() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(::tcgetattr(slave, &modeBefore), 0);
+    term = vt::Open(25, 80);
+    std::string helpDir = "HELPDIR=" + dir + "/";
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setsid();
+      ::ioctl(slave, TIOCSCTTY, 0);
+      ::signal(SIGTTOU, SIG_IGN);
+      int go[2];
+      if (::pipe(go) != 0) ::_exit(127);
+      pid_t job = ::fork();
+      if (job == 0) {
+        ::setpgid(0, 0);
+        char ready;
+        ::close(go[1]);
+        if (::read(go[0], &ready, 1) < 0) ::_exit(127);
+        ::signal(SIGTTOU, SIG_DFL);
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(slave, 2);
+        char* argv[] = {const_cast<char*>(QUILVEN_BINARY), nullptr};
+        char* envp[] = {helpDir.data(), const_cast<char*>("TERM=xterm"), nullptr};
+        ::execve(QUILVEN_BINARY, argv, envp);
+        ::_exit(127);
+      }
+      ::setpgid(job, job);
+      ::tcsetpgrp(slave, job);
+      ::close(go[1]);
+      ::write(report[1], &job, sizeof job);
+      int status = 0;
+      while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    ::close(report[1]);
+    ASSERT_EQ(::read(report[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+    ::close(report[0]);
+  }
+
+  // The state letter of the job in /proc: 'T' when stopped.
+  char JobState() {
+    std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), {});
+    size_t close = all.rfind(')');
+    return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+  }
+
+  bool WaitForState(char state) {
+    return WaitFor([&] { return JobState() == state; });
+  }
+
+  bool TerminalRaw() {
+    termios now{};
+    return ::tcgetattr(slave, &now) == 0 && !(now.c_lflag & (ICANON | ECHO | ISIG));
   }
 
   // Feeds what the program wrote to the emulator until the condition holds.
@@ -145,6 +218,8 @@ class HelpOnTerminal : public ::testing::Test {
   std::string dir;
   int master = -1, slave = -1;
   pid_t pid = -1;
+  pid_t job = -1;  // the program, when started as a job
+  bool ignoreHangUp = false;
   termios modeBefore{};
   vt::Terminal term;
 };
@@ -314,6 +389,89 @@ TEST_F(HelpOnTerminal, HelpOptionShowsTheHelpToo) {
   EXPECT_EQ(ExitCode(WaitExit()), 0);
 }
 
+// Stopped by Ctrl-Z or by SIGTSTP from outside: the terminal is given back
+// while the program is stopped; on SIGCONT raw mode returns and the page
+// and its footer are drawn again, and paging goes on.
+TEST_F(HelpOnTerminal, StoppedAndContinued) {
+  WriteHelpLines({"Page one", ".PA", "Page two"});
+  StartAsJob();
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Page one"; })) << Row(1);
+  Send(PgDn);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
+  const std::vector<std::pair<const char*, std::function<void()>>> stops{
+      {"Ctrl-Z typed", [&] { Send("\x1a"); }},
+      {"SIGTSTP from outside", [&] { ::kill(job, SIGTSTP); }},
+  };
+  for (const auto& [name, stop] : stops) {
+    SCOPED_TRACE(name);
+    stop();
+    ASSERT_TRUE(WaitForState('T'));
+    EXPECT_TRUE(ModeRestored());
+    Pump(50);
+    vt::Feed(term, "\x1b[H\x1b[2J");  // what the shell would leave on the screen
+    ::kill(job, SIGCONT);
+    ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Page two"; })) << Row(1);
+    EXPECT_TRUE(TerminalRaw());
+  }
+  Send(PgUp);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page one"; })) << Row(1);
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+  EXPECT_TRUE(ModeRestored());
+}
+
+TEST_F(HelpOnTerminal, ResizedWindowIsDrawnAgain) {
+  WriteHelpLines({"Page one", ".PA", "Page two"});
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Page one"; })) << Row(1);
+  // Taller: the page keeps to its 25 rows, the rows below it are left alone.
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  vt::Feed(term, "\x1b[H\x1b[2J");
+  vterm_set_size(term.Vt, 30, 100);
+  term.Rows = 30;
+  term.Columns = 100;
+  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Page one"; })) << Row(1);
+  Send(PgDn);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+  EXPECT_TRUE(ModeRestored());
+  // Whole-screen scrolling is given back.
+  vt::Feed(term, "\r\n\n\n\n\n\nbelow");
+  EXPECT_EQ(Row(30), "below");
+}
+
+TEST_F(HelpOnTerminal, HelpFileThatIsAFifoIsNoHelp) {
+  ASSERT_EQ(::mkfifo((dir + "/quilven.HLP").c_str(), 0600), 0);
+  Start();
+  const std::string message = " No help available for command quilven. Press <RETURN>";
+  ASSERT_TRUE(WaitFor([&] { return Row(24) == message; })) << Row(24);
+  Send("\r");
+  EXPECT_EQ(ExitCode(WaitExit()), 1);
+  EXPECT_TRUE(ModeRestored());
+}
+
+TEST_F(HelpOnTerminal, HangUpEndsTheHelp) {
+  WriteHelpLines({"Some help"});
+  ignoreHangUp = true;  // as under nohup: the hang-up reaches the program as the end of its input
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
+  ::close(master);
+  master = -1;
+  int status = 0;
+  auto end = std::chrono::steady_clock::now() + 5s;
+  while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(10ms);
+  pid = -1;
+  // The end of the keyboard input leaves the help as Esc does; the line end
+  // after it cannot reach a terminal that hung up, which is reported.
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(ExitCode(status), 5);
+}
+
 // Without a controlling terminal: plain text on standard output, messages on
 // standard error, no key awaited.
 struct Captured {
@@ -344,6 +502,7 @@ Captured RunWithoutTerminal(const std::string& helpDir) {
     ::close(err[0]);
     char* argv[] = {const_cast<char*>(QUILVEN_BINARY), nullptr};
     char* envp[] = {env.data(), nullptr};
+    ::alarm(10);  // a program that hangs is ended, and fails the test
     ::execve(QUILVEN_BINARY, argv, envp);
     ::_exit(127);
   }
@@ -366,6 +525,24 @@ TEST_F(HelpOnTerminal, WithoutTerminalPlainText) {
   EXPECT_EQ(c.Status, 0);
   EXPECT_EQ(c.Out, "One bold ø\r\nTwo\r\n");
   EXPECT_EQ(c.Err, "");
+}
+
+TEST_F(HelpOnTerminal, WithoutTerminalHelpFileNotARegularFile) {
+  const std::string help = dir + "/quilven.HLP";
+  const std::vector<std::pair<const char*, std::function<bool()>>> kinds{
+      {"FIFO", [&] { return ::mkfifo(help.c_str(), 0600) == 0; }},
+      {"device", [&] { return ::symlink("/dev/zero", help.c_str()) == 0; }},
+      {"directory", [&] { return ::mkdir(help.c_str(), 0700) == 0; }},
+  };
+  for (const auto& [name, make] : kinds) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(help);
+    ASSERT_TRUE(make());
+    Captured c = RunWithoutTerminal(dir + "/");
+    EXPECT_EQ(c.Status, 1);
+    EXPECT_EQ(c.Out, "");
+    EXPECT_EQ(c.Err, "No help available for command quilven. Press <RETURN>\r\n");
+  }
 }
 
 TEST_F(HelpOnTerminal, WithoutTerminalNoHelp) {

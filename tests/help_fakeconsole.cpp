@@ -1,5 +1,6 @@
 #include "tests/help_fakeconsole.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/console.h"
@@ -122,10 +123,23 @@ void WriteLineEnd() {
 
 uint8_t ReadKey() {
   Fake().Log.push_back("key");
+  ++Fake().Reads;
   if (Fake().Keys.empty()) return 27;
   uint8_t key = Fake().Keys.front();
   Fake().Keys.pop_front();
   return key;
+}
+
+bool ReadKeyOrRedraw(uint8_t& key) {
+  std::vector<int>& redraws = Fake().RedrawBeforeRead;
+  auto due = std::find(redraws.begin(), redraws.end(), Fake().Reads + 1);
+  if (due != redraws.end()) {
+    redraws.erase(due);
+    Fake().Log.push_back("redraw");
+    return false;
+  }
+  key = ReadKey();
+  return true;
 }
 
 bool KeyboardEnded() { return Fake().Keys.empty(); }

@@ -24,6 +24,10 @@ struct FakeState {
   int Column = 1, Row = 1;
   uint8_t Attribute = 0x07;
   std::deque<uint8_t> Keys;
+  // The key reads (counted from 1) before which the screen is to be drawn
+  // again, as after a stop or a change of the window's size.
+  std::vector<int> RedrawBeforeRead;
+  int Reads = 0;
   std::vector<std::string> Log;         // every call, in order
   // The lines drawn after each clear up to the footer, each ended by "|".
   std::vector<std::string> Pages;

@@ -33,11 +33,13 @@ class PagerTest : public ::testing::Test {
   }
   void TearDown() override { help::HelpLines = nullptr; }
 
-  void Page(const std::vector<std::string>& lines, const std::vector<uint8_t>& keys) {
+  void Page(const std::vector<std::string>& lines, const std::vector<uint8_t>& keys,
+            const std::vector<int>& redraws = {}) {
     for (size_t i = 0; i < lines.size(); ++i) help::SetLineText(store[i + 1], lines[i]);
     help::LineIndex = 1;
     help::EndMark = static_cast<int16_t>(lines.size() + 1);
     Fake().Keys.assign(keys.begin(), keys.end());
+    Fake().RedrawBeforeRead = redraws;
     help::PageHelp();
   }
 
@@ -55,6 +57,7 @@ struct PagingCase {
   std::vector<uint8_t> Keys;
   std::vector<std::string> Pages;  // each page's lines, each ended by "|"
   bool LineEndAtExit;
+  std::vector<int> Redraws{};  // key reads (from 1) before which the screen was lost
 };
 
 void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.Name; }
@@ -63,8 +66,9 @@ class PagingTable : public PagerTest, public ::testing::WithParamInterface<Pagin
 
 TEST_P(PagingTable, DrawsThePagesInOrder) {
   const PagingCase& c = GetParam();
-  Page(c.Lines, c.Keys);
+  Page(c.Lines, c.Keys, c.Redraws);
   EXPECT_EQ(Fake().Pages, c.Pages);
+  EXPECT_TRUE(Fake().RedrawBeforeRead.empty()) << "redraw requests left";
   EXPECT_EQ(EndedWithLineEnd(), c.LineEndAtExit);
   EXPECT_TRUE(Fake().Keys.empty()) << "keys left unread";
   EXPECT_EQ(help::LineIndex, help::EndMark);
@@ -101,7 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
                    Script({AltF7, AltF2, AltF10, AltF9, Esc}), {"a|", "b|", "a|", "b|", "a|"}, true},
         PagingCase{"EndOfKeyboardInputIsEsc", {"a", ".PA", "b"}, Script({PgDn}), {"a|", "b|"}, true},
         PagingCase{"SmallLettersPaIsText", {".pa", ".PA ", " .PA"}, Script({Esc}),
-                   {".pa|.PA | .PA|"}, true}),
+                   {".pa|.PA | .PA|"}, true},
+        // A stop or a resize redraws the page shown, from its first line.
+        PagingCase{"RedrawShowsThePageAgain", {"a", ".PA", "b", "c", ".PA", "d"},
+                   Script({PgDn, Esc}), {"a|", "a|", "b|c|", "b|c|"}, true, {1, 3}},
+        PagingCase{"RedrawOfAnEmptyPage", {"a", ".PA", "b"}, Script({PgDn, PgUp, Up, PgDn, Esc}),
+                   {"a|", "b|", "a|", "", "", "b|"}, true, {7}},
+        PagingCase{"RedrawOfTheLastPage", {"a", ".PA", "b"}, Script({PgDn, F1}),
+                   {"a|", "b|", "b|"}, false, {3}}),
     [](const ::testing::TestParamInfo<PagingCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(PagerTest, EmptyTextDrawsNothing) {
