@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps deps-test build build-tests bench fuzz clean
+.PHONY: all run test deps deps-test build build-tests bench fuzz faults clean
 
 all: build
 
@@ -39,6 +39,15 @@ bench:
 FUZZ_SECONDS ?= 600
 fuzz: deps-test
 	bash tools/fuzz.sh seconds $(FUZZ_SECONDS)
+
+# The whole fault sweep: every call of every I/O function made to fail in
+# turn; the table of outcomes lands in $(BUILD)/fault-table.txt.
+faults: build-tests
+	rm -f $(BUILD)/fault-table.txt
+	cd $(BUILD) && QUILVEN_FAULT_SWEEP=full QUILVEN_FAULT_TABLE=$(abspath $(BUILD))/fault-table.txt \
+	  ctest -R 'FaultSweep|PagerFaults' --output-on-failure -j $(JOBS)
+	sort -o $(BUILD)/fault-table.txt $(BUILD)/fault-table.txt
+	@echo "Table of outcomes: $(BUILD)/fault-table.txt"
 
 clean:
 	rm -rf $(BUILD)

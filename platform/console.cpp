@@ -221,11 +221,12 @@ void FlushScreen(bool fatal) {
 }
 
 // The terminal's own attributes, scrolling and mode. Returns 0, or the errno
-// of a mode that could not be set back.
-int GiveTerminalBack() {
+// of a mode that could not be set back. 'restoreSent': the attributes and
+// scrolling went out with the screen buffer already.
+int GiveTerminalBack(bool restoreSent) {
   if (!rawActive) return 0;
   std::string restore = ScreenRestoreSequence(screen);
-  if (!outputFailed) WriteBestEffort(ttyFd, restore.data(), restore.size());
+  if (!outputFailed && !restoreSent) WriteBestEffort(ttyFd, restore.data(), restore.size());
   // Tried a second time: a terminal left raw is of no use to its user.
   int failure = 0;
   if (SetMode(savedMode) != 0 && SetMode(savedMode) != 0) failure = errno;
@@ -237,7 +238,7 @@ int GiveTerminalBack() {
 void RestoreAtExit() {
   if (!rawActive) return;
   FlushScreen(false);
-  GiveTerminalBack();
+  GiveTerminalBack(false);
 }
 
 // A break noticed at a console read or write: what the screen holds goes
@@ -350,8 +351,15 @@ void ConsoleStartup() {
 
 bool ConsoleBegin() {
   if (Active()) return true;
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  int fd;
+  do {
+    fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // Running out of memory or descriptors is no absence of a terminal.
+    if (errno == ENOMEM || errno == EMFILE || errno == ENFILE) FatalErrno(errno, "open terminal");
+    return false;
+  }
   termios mode{};
   if (::tcgetattr(fd, &mode) != 0) {
     ::close(fd);
@@ -390,8 +398,11 @@ bool ConsoleBegin() {
 
 void ConsoleEnd() {
   if (!Active()) return;
+  // The restore is part of what the terminal must receive: its failure is
+  // reported like any other write to it.
+  screenBuffer += ScreenRestoreSequence(screen);
   FlushScreen(true);
-  int failure = GiveTerminalBack();
+  int failure = GiveTerminalBack(true);
   ::close(ttyFd);
   ttyFd = -1;
   if (failure != 0) FatalErrno(failure, "restore terminal");

@@ -1,0 +1,517 @@
+// The fault sweep of the whole program. For each way of running it, each I/O
+// function it calls and each fault that function can meet, the N-th call is
+// made to fail (N = 1, 2, ... until a run in which that call is never
+// reached), through the preloaded fault library. Every run must end in one
+// of the ways the program may end:
+// - exit 0 with the fault-free run's output, byte for byte (the header's
+//   date and time aside);
+// - the program's own one line and its code: the runtime error with the
+//   fault's code, what came before it being the start of the fault-free
+//   output; a parameter error (code 2); the no-help message (code 1);
+// - on the terminal, the plain help of a run without one, where the fault
+//   kept the terminal from being taken.
+// An interrupted call or a short transfer must not show at all. The terminal's
+// modes after the run are those before it, and a run that outlives its time
+// bound fails as a hang.
+//
+// QUILVEN_FAULT_SWEEP=full sweeps every call; otherwise only the first
+// calls of each function are tried (the short sweep of the test suite).
+// QUILVEN_FAULT_TABLE=PATH appends each function's row of results to PATH.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Scenario { CensusToStdout, CensusToFile, CensusOfPipe, HelpWithoutTerminal, HelpPager };
+
+const std::vector<std::pair<Scenario, const char*>> Scenarios{
+    {Scenario::CensusToStdout, "CensusToStdout"},
+    {Scenario::CensusToFile, "CensusToFile"},
+    {Scenario::CensusOfPipe, "CensusOfPipe"},
+    {Scenario::HelpWithoutTerminal, "HelpWithoutTerminal"},
+    {Scenario::HelpPager, "HelpPager"},
+};
+
+// The functions of the fault library and the faults each can meet. "short"
+// moves one byte of what was asked.
+struct FunctionFaults {
+  const char* Function;
+  std::vector<const char*> Faults;
+};
+
+const std::vector<FunctionFaults> Functions{
+    {"open", {"EIO", "ENOSPC", "EINTR", "EAGAIN", "ENOMEM"}},
+    {"read", {"EIO", "EINTR", "EAGAIN", "EBADF", "short"}},
+    {"pread", {"EIO", "EINTR", "EAGAIN", "EBADF", "short"}},
+    {"write", {"EIO", "ENOSPC", "EINTR", "EAGAIN", "EBADF", "short"}},
+    {"close", {"EIO", "ENOSPC", "EINTR"}},
+    {"fstat", {"EIO", "ENOMEM"}},
+    {"stat", {"EIO", "ENOMEM"}},
+    {"lstat", {"EIO", "ENOMEM"}},
+    {"fstatat", {"EIO", "ENOMEM"}},
+    {"lseek", {"EBADF"}},
+    {"getcwd", {"ENOMEM", "ENOENT"}},
+    {"readlink", {"EIO", "ENOMEM"}},
+    {"poll", {"EINTR", "ENOMEM"}},
+    {"tcgetattr", {"EIO", "EBADF"}},
+    {"tcsetattr", {"EIO", "EINTR"}},
+    {"tcflush", {"EIO"}},
+    {"ioctl", {"EIO", "EINTR"}},
+    {"dup2", {"EINTR", "EBUSY"}},
+};
+
+const std::map<std::string, int> ErrorCodes{
+    {"EIO", 5}, {"ENOSPC", 101}, {"EAGAIN", 11}, {"EBADF", 9}, {"ENOMEM", 203}, {"ENOENT", 2},
+    {"EBUSY", 16},
+};
+
+// Keys for the pager: a page forward, then Esc; the Enter after them ends
+// the no-help message, and the pager drops it unread.
+const std::string PagerKeys = "\x1b[6~\x1b\r";
+
+constexpr auto RunLimit = std::chrono::seconds(10);
+
+struct Result {
+  bool Hung = false;
+  int Status = 0;
+  std::string Out, Err, Tty, Report;
+  bool ReportExists = false;
+  bool ModeSame = true;
+  bool Hit = false;
+  std::map<std::string, long> Calls;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Reads what is there without waiting; false at the end of the stream.
+bool Drain(int fd, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
+}
+
+void NonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// The work directory of one test: the input, the help file, the logs.
+class Sweep {
+ public:
+  explicit Sweep(Scenario kind) : kind_(kind) {
+    // A program that ends early leaves standard input unread.
+    ::signal(SIGPIPE, SIG_IGN);
+    char pattern[] = "/tmp/quilven-sweep-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    input_ = MakeInput();
+    std::ofstream(dir_ + "/input.txt", std::ios::binary) << input_;
+    std::string help;
+    for (int i = 1; i <= 30; ++i) help += "Page one, line " + std::to_string(i) + "\r\n";
+    help += ".PA\r\nSecond \x02page\x02\r\n";
+    std::ofstream(dir_ + "/quilven.HLP", std::ios::binary) << help;
+  }
+  ~Sweep() { fs::remove_all(dir_); }
+
+  // Some 100 KB of text, escapes and every byte value: reads of several
+  // blocks and writes of several buffers.
+  static std::string MakeInput() {
+    std::string s;
+    for (int i = 0; s.size() < 100000; ++i) {
+      s += "Line " + std::to_string(i) + " \x1b(0 \x86\x9b\r\n";
+      if (i % 50 == 0)
+        for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+    }
+    return s;
+  }
+
+  std::vector<std::string> Args() const {
+    switch (kind_) {
+      case Scenario::CensusToStdout: return {"input.txt", "/E", "/T"};
+      case Scenario::CensusToFile: return {"input.txt", "report.txt", "/E"};
+      case Scenario::CensusOfPipe: return {"/E"};
+      case Scenario::HelpWithoutTerminal:
+      case Scenario::HelpPager: return {};
+    }
+    return {};
+  }
+
+  Result Run(const std::string& fault) const { return Run(fault, kind_ == Scenario::HelpPager); }
+
+  Result Run(const std::string& fault, bool onTerminal) const {
+    fs::remove(dir_ + "/report.txt");
+    fs::remove(dir_ + "/fault.log");
+    int out[2], err[2], in[2] = {-1, -1};
+    int master = -1, slave = -1;
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    bool pipeStdin = kind_ == Scenario::CensusOfPipe;
+    if (pipeStdin && ::pipe(in) != 0) return {};
+    termios before{};
+    if (onTerminal) {
+      winsize size{};
+      size.ws_row = 25;
+      size.ws_col = 80;
+      if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
+      ::tcgetattr(slave, &before);
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) Child(fault, in, out, err, master, slave);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (pipeStdin) ::close(in[0]);
+    Result r = Watch(pid, pipeStdin ? in[1] : -1, out[0], err[0], master);
+    if (onTerminal) {
+      termios after{};
+      r.ModeSame = ::tcgetattr(slave, &after) == 0 && SameMode(before, after);
+      ::close(master);
+      ::close(slave);
+    }
+    r.ReportExists = fs::exists(dir_ + "/report.txt");
+    if (r.ReportExists) r.Report = ReadFile(dir_ + "/report.txt");
+    std::istringstream log(ReadFile(dir_ + "/fault.log"));
+    std::string word, function;
+    long count = 0;
+    while (log >> word) {
+      if (word == "hit") {
+        r.Hit = true;
+        std::getline(log, word);
+      } else if (word == "calls" && log >> function >> count) {
+        r.Calls[function] = count;
+      }
+    }
+    return r;
+  }
+
+  Scenario Kind() const { return kind_; }
+
+ private:
+  [[noreturn]] void Child(const std::string& fault, int in[2], int out[2], int err[2], int master,
+                          int slave) const {
+    ::setsid();
+    if (slave >= 0) {
+      ::ioctl(slave, TIOCSCTTY, 0);
+      ::close(slave);
+      ::close(master);
+    }
+    int stdinFd = in[0] >= 0 ? in[0] : ::open("/dev/null", O_RDONLY);
+    ::dup2(stdinFd, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], stdinFd})
+      if (fd > 2) ::close(fd);
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    ::signal(SIGPIPE, SIG_DFL);
+    std::vector<std::string> env{
+        std::string("LD_PRELOAD=") + QUILVEN_FAULT_LIBRARY,
+        "QUILVEN_FAULT_LOG=" + dir_ + "/fault.log",
+        "HELPDIR=" + dir_ + "/",
+        "TERM=xterm",
+        "ASAN_OPTIONS=verify_asan_link_order=0",
+    };
+    if (!fault.empty()) env.push_back("QUILVEN_FAULT=" + fault);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = Args();
+    std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execve(QUILVEN_BINARY, argv.data(), envp.data());
+    ::_exit(127);
+  }
+
+  // Feeds standard input, collects the output and the terminal's, sends the
+  // keys once the pager has drawn, and waits for the end or the time bound.
+  Result Watch(pid_t pid, int in, int out, int err, int master) const {
+    Result r;
+    size_t fed = 0;
+    bool keysSent = false;
+    for (int fd : {in, out, err, master})
+      if (fd >= 0) NonBlocking(fd);
+    bool outOpen = true, errOpen = true;
+    auto end = Clock::now() + RunLimit;
+    bool exited = false;
+    while (outOpen || errOpen || !exited) {
+      std::vector<pollfd> fds;
+      if (outOpen) fds.push_back({out, POLLIN, 0});
+      if (errOpen) fds.push_back({err, POLLIN, 0});
+      if (master >= 0) fds.push_back({master, POLLIN, 0});
+      if (in >= 0) fds.push_back({in, POLLOUT, 0});
+      ::poll(fds.data(), fds.size(), 10);
+      if (outOpen) outOpen = Drain(out, r.Out);
+      if (errOpen) errOpen = Drain(err, r.Err);
+      if (master >= 0) Drain(master, r.Tty);
+      if (in >= 0) {
+        ssize_t n = ::write(in, input_.data() + fed, std::min<size_t>(input_.size() - fed, 7000));
+        if (n > 0) fed += static_cast<size_t>(n);
+        if ((n < 0 && errno != EAGAIN) || fed == input_.size()) {
+          ::close(in);
+          in = -1;
+        }
+      }
+      if (master >= 0 && !keysSent && !r.Tty.empty()) {
+        keysSent = ::write(master, PagerKeys.data(), PagerKeys.size()) ==
+                   static_cast<ssize_t>(PagerKeys.size());
+      }
+      if (!exited && ::waitpid(pid, &r.Status, WNOHANG) == pid) exited = true;
+      if (Clock::now() > end) {
+        r.Hung = true;
+        ::kill(pid, SIGKILL);
+        if (!exited) ::waitpid(pid, &r.Status, 0);
+        break;
+      }
+    }
+    if (master >= 0) Drain(master, r.Tty);
+    if (in >= 0) ::close(in);
+    ::close(out);
+    ::close(err);
+    return r;
+  }
+
+  Scenario kind_;
+  std::string dir_;
+  std::string input_;
+};
+
+int ExitCode(const Result& r) { return WIFEXITED(r.Status) ? WEXITSTATUS(r.Status) : -1; }
+
+// The header's date and time are those of the run.
+std::string WithoutDate(std::string report) {
+  size_t at = report.find("At: ");
+  size_t line = report.find('\n');
+  if (at == std::string::npos || at > line) return report;
+  for (size_t i = at; i < line; ++i)
+    if (report[i] >= '0' && report[i] <= '9') report[i] = '#';
+  return report;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// The fault-free runs a faulted run is held against.
+struct Baseline {
+  Result Plain;
+  Result WithoutTerminal;  // the pager's scenario run with no terminal
+};
+
+// How the run ended, or what is wrong with it (Failure not empty).
+struct Verdict {
+  std::string Outcome;
+  std::string Failure;
+};
+
+bool SameOutput(const Result& r, const Result& base) {
+  return ExitCode(r) == 0 && WithoutDate(r.Out) == WithoutDate(base.Out) && r.Err == base.Err &&
+         r.Tty == base.Tty && WithoutDate(r.Report) == WithoutDate(base.Report) &&
+         r.ReportExists == base.ReportExists;
+}
+
+// The runtime error line at the end of standard output, with its code.
+bool EndsWithRuntimeError(const std::string& out, int code, std::string& before) {
+  if (out.size() < 2 || out.substr(out.size() - 2) != "\r\n") return false;
+  size_t start = out.rfind("Runtime error ");
+  if (start == std::string::npos) return false;
+  std::string line = out.substr(start);
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%03d", code);
+  if (!StartsWith(line, std::string("Runtime error ") + digits + " at ")) return false;
+  if (line.find("\r\n") != line.size() - 2 || line.substr(line.size() - 3) != ".\r\n") return false;
+  before = out.substr(0, start);
+  return true;
+}
+
+Verdict Judge(const Sweep& sweep, const Baseline& base, const std::string& function,
+              const std::string& fault, const Result& r) {
+  if (r.Hung) return {"", "hangs"};
+  if (!WIFEXITED(r.Status)) return {"", "ended by signal " + std::to_string(WTERMSIG(r.Status))};
+  if (!r.ModeSame) return {"", "terminal modes not restored"};
+  if (SameOutput(r, base.Plain)) return {"same", ""};
+  bool silent = fault == "EINTR" || fault == "short" || !r.Hit;
+  int code = ExitCode(r);
+  if (silent)
+    return {"", (r.Hit ? "" : "(not reached) ") + std::string("differs from the fault-free run, exit ") +
+                    std::to_string(code)};
+  if (code == 0) {
+    // Out of memory is no absence of a terminal.
+    bool takesTerminal = (function == "open" || function == "tcgetattr" || function == "tcsetattr") &&
+                         fault != "ENOMEM";
+    if (sweep.Kind() == Scenario::HelpPager && takesTerminal && r.Tty.empty() &&
+        r.Out == base.WithoutTerminal.Out && r.Err.empty())
+      return {"no terminal", ""};
+    return {"", "exit 0 with output other than the fault-free run's"};
+  }
+  if (code == 2 && r.Out.empty() && StartsWith(r.Err, "Parameters:") &&
+      r.Err.find("\r\n") == r.Err.size() - 2 && !r.ReportExists)
+    return {"parameter error", ""};
+  if (code == 1 && r.Out.empty() && !r.ReportExists &&
+      (r.Err == "No help available for command quilven. Press <RETURN>\r\n" ||
+       r.Tty.find("No help available for command quilven. Press <RETURN>") != std::string::npos))
+    return {"no help", ""};
+  auto expected = ErrorCodes.find(fault);
+  std::string before;
+  if (expected == ErrorCodes.end() || code != expected->second)
+    return {"", "exit " + std::to_string(code) + ", not the fault's code"};
+  if (!EndsWithRuntimeError(r.Out, code, before)) return {"", "no runtime error line: " + r.Out.substr(0, 200)};
+  if (!StartsWith(WithoutDate(base.Plain.Out), WithoutDate(before)))
+    return {"", "output before the error line is not the start of the fault-free output"};
+  if (r.Err != base.Plain.Err) return {"", "unexpected standard error: " + r.Err};
+  if (r.ReportExists && !StartsWith(WithoutDate(base.Plain.Report), WithoutDate(r.Report)))
+    return {"", "report file is not the start of the fault-free report"};
+  return {"error " + std::to_string(code), ""};
+}
+
+struct SweepCase {
+  Scenario Kind;
+  const char* ScenarioName;
+  FunctionFaults Faults;
+};
+
+class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
+
+bool FullSweep() {
+  const char* setting = std::getenv("QUILVEN_FAULT_SWEEP");
+  return setting != nullptr && std::string(setting) == "full";
+}
+
+void AppendToTable(const std::string& row) {
+  const char* path = std::getenv("QUILVEN_FAULT_TABLE");
+  if (path == nullptr) return;
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  if (::write(fd, row.data(), row.size()) < 0) {
+  }
+  ::close(fd);
+}
+
+TEST_P(FaultSweep, EveryCallFailsInTurn) {
+  const SweepCase& c = GetParam();
+  Sweep sweep(c.Kind);
+  Baseline base;
+  base.Plain = sweep.Run("");
+  ASSERT_EQ(ExitCode(base.Plain), 0) << base.Plain.Err;
+  ASSERT_FALSE(base.Plain.Hung);
+  if (c.Kind == Scenario::HelpPager) {
+    ASSERT_NE(base.Plain.Tty.find("Second"), std::string::npos) << "the pager did not page";
+    base.WithoutTerminal = sweep.Run("", false);
+  }
+  long calls = base.Plain.Calls[c.Faults.Function];
+  // The short sweep tries the first calls and the last; the full one every call.
+  const long shortLimit = 3;
+  for (const char* fault : c.Faults.Faults) {
+    std::map<std::string, int> outcomes;
+    long runs = 0;
+    for (long n = 1;; ++n) {
+      if (!FullSweep() && n > shortLimit && n < calls) continue;
+      // A retried call adds calls of its own, so the end is where the fault
+      // is no longer reached; but not far beyond the fault-free count.
+      if (n > calls + 40) {
+        ADD_FAILURE() << fault << " still reached at call " << n;
+        break;
+      }
+      std::string setting = std::string(c.Faults.Function) + ":" + std::to_string(n) + ":" + fault;
+      Result r = sweep.Run(setting);
+      ++runs;
+      Verdict v = Judge(sweep, base, c.Faults.Function, fault, r);
+      EXPECT_EQ(v.Failure, "") << setting << "\nstdout: " << r.Out.substr(0, 300)
+                               << "\nstderr: " << r.Err << "\nexit " << ExitCode(r);
+      ++outcomes[v.Failure.empty() ? v.Outcome : "FAILED"];
+      if (!r.Hit) break;
+    }
+    std::ostringstream row;
+    row << c.ScenarioName << " " << c.Faults.Function << " " << fault << " runs " << runs << ":";
+    for (const auto& [outcome, count] : outcomes) row << " " << outcome << " " << count << ";";
+    row << "\n";
+    std::cout << row.str();
+    AppendToTable(row.str());
+  }
+}
+
+// Faults the sweep found the pager mishandling, each with the one outcome
+// it must have. "last" is the last call of the fault-free run.
+struct PagerFault {
+  const char* Function;
+  const char* Call;
+  const char* Fault;
+  const char* Outcome;  // "same", or the runtime error line
+};
+
+TEST(PagerFaults, EachEndsAsItMust) {
+  const std::vector<PagerFault> cases{
+      // Opening the terminal interrupted: tried again.
+      {"open", "1", "EINTR", "same"},
+      // Out of memory is not the absence of a terminal.
+      {"open", "1", "ENOMEM", "Runtime error 203 at open terminal.\r\n"},
+      // Taking raw mode interrupted: tried again.
+      {"tcsetattr", "1", "EINTR", "same"},
+      // Giving the mode back failed once: tried again, nothing left raw.
+      {"tcsetattr", "2", "EIO", "same"},
+      // A key read that fails with no hang-up is no end of the keyboard input.
+      {"read", "last", "EIO", "Runtime error 005 at read keyboard.\r\n"},
+      // The terminal's restore is a write like the others.
+      {"write", "last", "EIO", "Runtime error 005 at write console.\r\n"},
+  };
+  Sweep sweep(Scenario::HelpPager);
+  Result base = sweep.Run("");
+  ASSERT_EQ(ExitCode(base), 0);
+  for (const PagerFault& c : cases) {
+    std::string call = std::string(c.Call) == "last" ? std::to_string(base.Calls[c.Function]) : c.Call;
+    std::string setting = std::string(c.Function) + ":" + call + ":" + c.Fault;
+    SCOPED_TRACE(setting);
+    Result r = sweep.Run(setting);
+    EXPECT_TRUE(r.Hit);
+    EXPECT_FALSE(r.Hung);
+    EXPECT_TRUE(r.ModeSame);
+    if (std::string(c.Outcome) == "same") {
+      EXPECT_TRUE(SameOutput(r, base)) << r.Out;
+    } else {
+      EXPECT_EQ(r.Out, c.Outcome);
+      EXPECT_EQ(ExitCode(r), std::stoi(std::string(c.Outcome).substr(14, 3)));
+    }
+  }
+}
+
+std::vector<SweepCase> AllCases() {
+  std::vector<SweepCase> cases;
+  for (const auto& [kind, name] : Scenarios)
+    for (const FunctionFaults& f : Functions) cases.push_back({kind, name, f});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCalls, FaultSweep, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& p) {
+                           return std::string(p.param.ScenarioName) + "_" + p.param.Faults.Function;
+                         });
+
+}  // namespace

@@ -1,0 +1,16 @@
+# The fault sweep: the built program with each I/O call made to fail in
+# turn through a preloaded library. The library is built without the
+# sanitizers, whatever the build: it stands between the program and the C
+# library, and must not need the sanitizer runtime first in line.
+enable_language(C)
+add_library(quilven_fault_inject SHARED fault_inject.c)
+target_compile_options(quilven_fault_inject PRIVATE -Wno-pedantic -fno-sanitize=all)
+target_link_options(quilven_fault_inject PRIVATE -fno-sanitize=all)
+target_link_libraries(quilven_fault_inject PRIVATE ${CMAKE_DL_LIBS})
+
+add_executable(fault_sweep_tests fault_sweep.cpp)
+target_compile_definitions(fault_sweep_tests PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>"
+  QUILVEN_FAULT_LIBRARY="$<TARGET_FILE:quilven_fault_inject>")
+target_link_libraries(fault_sweep_tests PRIVATE util GTest::gtest_main)
+add_dependencies(fault_sweep_tests quilven quilven_fault_inject)
+gtest_discover_tests(fault_sweep_tests PROPERTIES TIMEOUT 900)
