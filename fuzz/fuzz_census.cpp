@@ -12,7 +12,10 @@
 namespace {
 
 std::string InputPath() {
-  static const std::string path = "/tmp/quilven-fuzz-census-" + std::to_string(getpid());
+  // TMPDIR may name a file system in memory: a file is written every run.
+  static const char* dir = std::getenv("TMPDIR");
+  static const std::string path = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") +
+                                  "/quilven-fuzz-census-" + std::to_string(getpid());
   return path;
 }
 

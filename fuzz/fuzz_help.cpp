@@ -15,7 +15,10 @@
 namespace {
 
 std::string HelpPath() {
-  static const std::string path = "/tmp/quilven-fuzz-help-" + std::to_string(getpid());
+  // TMPDIR may name a file system in memory: a file is written every run.
+  static const char* dir = std::getenv("TMPDIR");
+  static const std::string path = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") +
+                                  "/quilven-fuzz-help-" + std::to_string(getpid());
   return path;
 }
 

@@ -422,6 +422,7 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
   base.Plain = sweep.Run("");
   ASSERT_EQ(ExitCode(base.Plain), 0) << base.Plain.Err;
   ASSERT_FALSE(base.Plain.Hung);
+  ASSERT_GT(base.Plain.Calls["write"], 0) << "the fault library is not in use";
   if (c.Kind == Scenario::HelpPager) {
     ASSERT_NE(base.Plain.Tty.find("Second"), std::string::npos) << "the pager did not page";
     base.WithoutTerminal = sweep.Run("", false);
@@ -456,6 +457,48 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
     std::cout << row.str();
     AppendToTable(row.str());
   }
+}
+
+// The functions the program takes from the system, by its dynamic symbol
+// table: each is swept, or known to do no input or output that can fail.
+const std::vector<std::string> Swept{
+    "open", "open64", "openat", "openat64", "__open_2", "__open64_2", "creat", "read", "pread",
+    "pread64", "write", "close", "fstat", "fstat64", "stat", "stat64", "lstat", "lstat64",
+    "fstatat", "fstatat64", "statx", "lseek", "lseek64", "getcwd", "readlink", "readlinkat",
+    "poll", "ppoll", "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2"};
+const std::vector<std::string> NoFailingIo{
+    // fcntl only asks whether a standard descriptor is open, which cannot
+    // fail otherwise than by its being closed.
+    "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",
+    "sigaddset", "sigemptyset", "sigprocmask", "memchr", "memcmp", "memcpy", "memmove", "memset",
+    "strlen", "__errno_location", "__libc_start_main", "__cxa_atexit", "__cxa_finalize",
+    "__cxa_begin_catch", "__cxa_end_catch", "__cxa_rethrow", "__gxx_personality_v0",
+    "_Unwind_Resume", "__gmon_start__", "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable"};
+
+TEST(FaultSweepCoverage, EveryFunctionTheProgramImportsIsKnown) {
+  FILE* nm = ::popen("nm -D --undefined-only " QUILVEN_BINARY " 2>/dev/null", "r");
+  ASSERT_NE(nm, nullptr);
+  char line[512];
+  std::vector<std::string> unknown;
+  int symbols = 0;
+  while (std::fgets(line, sizeof line, nm) != nullptr) {
+    std::istringstream fields(line);
+    std::string kind, name;
+    fields >> kind >> name;
+    name = name.substr(0, name.find('@'));
+    ++symbols;
+    // The C++ library and the sanitizers' runtime.
+    if (StartsWith(name, "_Z") || StartsWith(name, "__asan") || StartsWith(name, "__ubsan") ||
+        StartsWith(name, "__sanitizer") || StartsWith(name, "__lsan"))
+      continue;
+    auto known = [&](const std::vector<std::string>& list) {
+      return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    if (!known(Swept) && !known(NoFailingIo)) unknown.push_back(name);
+  }
+  int status = ::pclose(nm);
+  if (symbols == 0 || status != 0) GTEST_SKIP() << "nm is not available";
+  EXPECT_TRUE(unknown.empty()) << "functions the sweep does not know: " << ::testing::PrintToString(unknown);
 }
 
 // Faults the sweep found the pager mishandling, each with the one outcome

@@ -118,8 +118,8 @@ class HelpOnTerminal : public ::testing::Test {
       ::signal(SIGTTOU, SIG_IGN);
       int go[2];
       if (::pipe(go) != 0) ::_exit(127);
-      pid_t job = ::fork();
-      if (job == 0) {
+      pid_t program = ::fork();
+      if (program == 0) {
         ::setpgid(0, 0);
         char ready;
         ::close(go[1]);
@@ -134,12 +134,12 @@ class HelpOnTerminal : public ::testing::Test {
         ::execve(QUILVEN_BINARY, argv, envp);
         ::_exit(127);
       }
-      ::setpgid(job, job);
-      ::tcsetpgrp(slave, job);
+      ::setpgid(program, program);
+      ::tcsetpgrp(slave, program);
       ::close(go[1]);
-      ::write(report[1], &job, sizeof job);
+      if (::write(report[1], &program, sizeof program) < 0) ::_exit(127);
       int status = 0;
-      while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
       }
       ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }

@@ -29,6 +29,10 @@ case $kind in
   *) echo "usage: $0 runs N | seconds N | deep N" >&2; exit 2 ;;
 esac
 
+# The targets that read their input from a file write one every run: in
+# memory where the machine has such a place.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
 findings=$(realpath -m "$build/findings")
 mkdir -p "$findings"
 
