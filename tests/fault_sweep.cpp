@@ -398,6 +398,8 @@ struct SweepCase {
   FunctionFaults Faults;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.ScenarioName << " " << c.Faults.Function; }
+
 class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
 
 bool FullSweep() {

@@ -87,6 +87,7 @@ class HelpOnTerminal : public ::testing::Test {
       ::dup2(slave, 2);
       ::close(master);
       if (ignoreHangUp) ::signal(SIGHUP, SIG_IGN);
+      if (!stdoutPath.empty()) ::dup2(::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -100,13 +101,13 @@ class HelpOnTerminal : public ::testing::Test {
   // leads the session on the pseudo-terminal and waits for the program,
   // whose process group is the terminal's foreground group. So the program
   // can be stopped (a process group without such a parent cannot).
-  void StartAsJob() {
+  void StartAsJob(int rows, int columns) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
     ASSERT_EQ(::tcgetattr(slave, &modeBefore), 0);
-    term = vt::Open(25, 80);
+    term = vt::Open(rows, columns);
     std::string helpDir = "HELPDIR=" + dir + "/";
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
@@ -220,6 +221,7 @@ class HelpOnTerminal : public ::testing::Test {
   pid_t pid = -1;
   pid_t job = -1;  // the program, when started as a job
   bool ignoreHangUp = false;
+  std::string stdoutPath;  // empty: /dev/null
   termios modeBefore{};
   vt::Terminal term;
 };
@@ -391,10 +393,11 @@ TEST_F(HelpOnTerminal, HelpOptionShowsTheHelpToo) {
 
 // Stopped by Ctrl-Z or by SIGTSTP from outside: the terminal is given back
 // while the program is stopped; on SIGCONT raw mode returns and the page
-// and its footer are drawn again, and paging goes on.
+// and its footer are drawn again, and paging goes on. On a taller terminal,
+// so that the scrolling region is given back and taken again too.
 TEST_F(HelpOnTerminal, StoppedAndContinued) {
   WriteHelpLines({"Page one", ".PA", "Page two"});
-  StartAsJob();
+  StartAsJob(30, 100);
   ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Page one"; })) << Row(1);
   Send(PgDn);
   ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
@@ -418,6 +421,9 @@ TEST_F(HelpOnTerminal, StoppedAndContinued) {
   Send("\x1b");
   EXPECT_EQ(ExitCode(WaitExit()), 0);
   EXPECT_TRUE(ModeRestored());
+  // Esc's line end scrolled the 25 rows of the screen only.
+  EXPECT_EQ(Row(24), "  " + Footer);
+  for (int row = 25; row <= 30; ++row) EXPECT_EQ(Row(row), "") << row;
 }
 
 TEST_F(HelpOnTerminal, ResizedWindowIsDrawnAgain) {
@@ -457,6 +463,7 @@ TEST_F(HelpOnTerminal, HelpFileThatIsAFifoIsNoHelp) {
 TEST_F(HelpOnTerminal, HangUpEndsTheHelp) {
   WriteHelpLines({"Some help"});
   ignoreHangUp = true;  // as under nohup: the hang-up reaches the program as the end of its input
+  stdoutPath = dir + "/out.txt";
   Start();
   ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
   ::close(master);
@@ -470,6 +477,9 @@ TEST_F(HelpOnTerminal, HangUpEndsTheHelp) {
   // after it cannot reach a terminal that hung up, which is reported.
   EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(ExitCode(status), 5);
+  std::ifstream out(stdoutPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "Runtime error 005 at write console.\r\n");
+  std::remove(stdoutPath.c_str());
 }
 
 // Without a controlling terminal: plain text on standard output, messages on
