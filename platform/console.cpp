@@ -28,7 +28,6 @@ constexpr int SequenceWaitMs = 100;
 // out in parts.
 constexpr size_t ScreenBufferLimit = 16384;
 
-
 // The terminal's own attributes and whole-screen scrolling, the cursor kept.
 // Fixed, so that a signal handler can send it whatever state the screen is in.
 constexpr char FullRestore[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8";
@@ -111,7 +110,7 @@ void OnSuspend(int) {
   errno = saved;
 }
 
-// SIGCONT after a stop that was not the program's own (SIGSTOP).
+// SIGCONT, also after a stop the program did not make itself (SIGSTOP).
 void OnContinue(int) {
   int saved = errno;
   RetakeTerminal();
@@ -181,8 +180,6 @@ void TakeTerminalSize() {
   }
 }
 
-// Sends the screen buffer. 'fatal' is false on the way out, where a failure
-// has nowhere left to go.
 // The signals whose handlers write to the terminal or change its mode.
 sigset_t JobControlSignals() {
   sigset_t set;
