@@ -54,7 +54,9 @@ deep_run() {  # target name seeds
   fi
   runs=$(cat "$logs"/fuzz-*.log | grep -Eo 'Done [0-9]+ runs' | awk '{s += $2} END {print s + 0}')
   fresh=$(mktemp -d)
-  "$target" -merge=1 "$fresh" "$work" >"$logs/merge.log" 2>&1
+  # Minimised to the inputs that reach new edges: a small corpus to keep,
+  # from which a run soon finds the finer features again.
+  "$target" -merge=1 -use_counters=0 "$fresh" "$work" >"$logs/merge.log" 2>&1
   rm -rf "$seeds"
   mkdir -p "$seeds"
   cp "$fresh"/* "$seeds"/ 2>/dev/null || true
