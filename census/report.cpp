@@ -221,10 +221,16 @@ void WriteHeader() {
   WriteTime(ReportOutput, now);
   EndLine();
   Write("    In file: ");
+  Write(InputPathText());
+  EndLine();
+}
+
+std::string_view ProgramVersionText() { return ProgramVersion; }
+
+std::string InputPathText() {
   // The current directory is asked for only when the name needs it.
   bool absolute = !InputName.empty() && InputName[0] == '/';
-  Write(ExpandPath(InputName, absolute ? std::string("/") : platform::CurrentDirectory()));
-  EndLine();
+  return ExpandPath(InputName, absolute ? std::string("/") : platform::CurrentDirectory());
 }
 
 void BuildCharNameTable() {
