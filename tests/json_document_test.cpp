@@ -43,6 +43,7 @@ const StringCase StringCases[] = {
     {"lone continuation", "a\x80z", "a" + Fffd + "z"},
     {"cut at the end", "x\xE2\x82", "x" + Fffd + Fffd},
     {"cut before ASCII", "\xF0\x9F\x98" "A", Fffd + Fffd + Fffd + "A"},
+    {"third byte not a continuation", "\xE2\x82" "A\xF0\x9F" "B\x80", Fffd + Fffd + "A" + Fffd + Fffd + "B" + Fffd},
     {"code page 865 letters", "\x91\x9B\x86", Fffd + Fffd + Fffd},
 };
 

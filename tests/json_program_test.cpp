@@ -4,6 +4,7 @@
 // every failure ends as it does without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -174,11 +175,11 @@ struct InputCase {
 const InputCase InputCases[] = {
     {"empty", "", {}, false},
     {"no LF", "abc\rdef", {}, false},
-    {"CR-LF lines", "one\r\ntwo\r\n\r\nthree\r\nrest", {}, false},
+    {"CR-LF lines", "one\r\ntwo\r\n\r\nthree\r\nrest", {"/T"}, false},
     {"ESC runs", "\x1b\x1b\x1b" "A\x1b[1m\r\n\x1b\x1b\n\x1b\n\x1b", {}, false},
     {"SUB stop", "ab\r\n\x1a" "cd\r\n\x1a", {"/S"}, true},
     {"SUB read past", "ab\r\n\x1a" "cd\r\n\x1a", {"/SUB:OFF"}, false},
-    {"bytes above 127", EveryByte() + "\x91\x9b\x86\r\n\x92\x9d\x8f", {"/T", "/C1"}, false},
+    {"bytes above 127", EveryByte() + "\x91\x9b\x86\r\n\x92\x9d\x8f", {"/C1", "/T"}, false},
     // 107 over 40 is held just below 2.675; 297 over 8 is exactly 37.125.
     {"mean rounded down", Repeat("a\n", 27) + Repeat("\n", 13) + Repeat("x", 40), {}, false},
     {"mean rounded up", Repeat(std::string(36, 'y') + "\n", 8) + "z", {}, false},
@@ -211,7 +212,12 @@ TEST(JsonProgram, TheDocumentGivesTheFiguresOfTheReport) {
     EXPECT_EQ(parsed["stopped_at_sub"], c.StopsAtSub);
     EXPECT_EQ(parsed["input"]["path"], RealPath(dir.Path) + "/in.bin");
     EXPECT_EQ(parsed["input"]["standard_input"], false);
-    EXPECT_EQ(parsed["options"]["details"], false);
+    auto given = [&](const char* option) {
+      return std::find(c.Options.begin(), c.Options.end(), option) != c.Options.end();
+    };
+    json options = {{"esclist", false}, {"details", false}, {"c1", given("/C1")},
+                    {"sub", given("/S")}, {"total", given("/T")}};
+    EXPECT_EQ(parsed["options"], options);
   }
 }
 
