@@ -88,15 +88,16 @@ int64_t TotalOf(const std::array<int64_t, 256>& counts) {
   return total;
 }
 
-// The line statistics exist only where a line feed ended a line; the mean
-// is the report's own text, so a script sees the figure a person reads.
+// The line statistics exist only where a line feed ended a line. The mean
+// is the report's own two-decimal text, as a string, so that every parser
+// gives the figure a person reads ("4.00", not 4).
 std::string LinesObject(const CensusCounterSet& counters) {
   int64_t lineEnds = counters.CharCount[LF];
   bool measured = lineEnds > 0;
   return Object(
       {{"line_feeds", Number(lineEnds)},
        {"shortest", measured ? Number(counters.MinLineLength) : Null},
-       {"mean", measured ? FormatMean(TotalOf(counters.CharCount), lineEnds) : Null},
+       {"mean", measured ? JsonString(FormatMean(TotalOf(counters.CharCount), lineEnds)) : Null},
        {"longest", measured ? Number(counters.MaxLineLength) : Null}},
       1);
 }

@@ -15,7 +15,6 @@
 #include <ostream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -124,11 +123,10 @@ Figures FiguresOfReport(const std::string& report) {
   return f;
 }
 
-// The mean as the document writes it, a number token of its own text.
-std::string MeanToken(const std::string& text) {
-  std::smatch m;
-  if (!std::regex_search(text, m, std::regex("\"mean\": ([0-9.]+|null)"))) return "?";
-  return m[1] == "null" ? "" : m[1].str();
+// The mean as the document writes it: the report's text, or "" for null.
+std::string MeanOf(const std::string& text) {
+  json mean = json::parse(text)["lines"]["mean"];
+  return mean.is_null() ? "" : mean.get<std::string>();
 }
 
 Figures FiguresOfDocument(const std::string& text) {
@@ -142,10 +140,7 @@ Figures FiguresOfDocument(const std::string& text) {
   f.LineFeeds = lines["line_feeds"];
   if (!lines["shortest"].is_null()) f.Shortest = lines["shortest"].get<int64_t>();
   if (!lines["longest"].is_null()) f.Longest = lines["longest"].get<int64_t>();
-  f.Mean = MeanToken(text);
-  if (!f.Mean.empty()) {
-    EXPECT_EQ(lines["mean"].get<double>(), std::stod(f.Mean));
-  }
+  f.Mean = MeanOf(text);
   f.CrLf = doc["crlf_pairs"];
   f.EscTotal = doc["esc"]["total"];
   for (const json& follower : doc["esc"]["followers"])
@@ -226,9 +221,9 @@ TEST(JsonProgram, TheMeanIsTheReportsText) {
   // cannot go unseen.
   censustest::ScratchDir dir;
   censustest::WriteFileBytes(dir.File("in"), InputCases[7].Bytes);
-  EXPECT_EQ(MeanToken(RunProgram(InDirectory({"in", "--json"}, dir.Path)).Out), "2.67");
+  EXPECT_EQ(MeanOf(RunProgram(InDirectory({"in", "--json"}, dir.Path)).Out), "2.67");
   censustest::WriteFileBytes(dir.File("in"), InputCases[8].Bytes);
-  EXPECT_EQ(MeanToken(RunProgram(InDirectory({"in", "--json"}, dir.Path)).Out), "37.13");
+  EXPECT_EQ(MeanOf(RunProgram(InDirectory({"in", "--json"}, dir.Path)).Out), "37.13");
 }
 
 std::vector<uint8_t> BytesOfHex(const std::string& hex) {
