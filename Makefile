@@ -5,7 +5,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps deps-test build build-tests bench fuzz clean
+.PHONY: all run test deps deps-test build build-tests bench fuzz clean \
+	install install-built uninstall package deps-package
 
 all: build
 
@@ -39,6 +40,30 @@ bench:
 FUZZ_SECONDS ?= 600
 fuzz: deps-test
 	bash tools/fuzz.sh seconds $(FUZZ_SECONDS)
+
+# Installing: PREFIX (default /usr/local) and DESTDIR as usual.
+PREFIX ?= /usr/local
+DESTDIR ?=
+INSTALLED = bin/quilven share/quilven/quilven.HLP share/man/man1/quilven.1.gz
+
+install: build
+	@$(MAKE) --no-print-directory install-built
+
+# Installs what $(BUILD) holds, without building it first.
+install-built:
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
+	@if [ -d "$(DESTDIR)$(PREFIX)/share/quilven" ]; then \
+	  rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/quilven"; fi
+
+deps-package:
+	@bash tools/install-deps.sh package
+
+# The Debian package, in $(BUILD)/: the same files under /usr.
+package: deps-package build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
