@@ -5,8 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps deps-test build build-tests bench fuzz clean \
-	install install-built uninstall package deps-package
+.PHONY: all run test deps deps-test build build-tests bench fuzz clean
 
 all: build
 
@@ -42,6 +41,7 @@ fuzz: deps-test
 	bash tools/fuzz.sh seconds $(FUZZ_SECONDS)
 
 # Installing: PREFIX (default /usr/local) and DESTDIR as usual.
+.PHONY: install install-built uninstall package deps-package
 PREFIX ?= /usr/local
 DESTDIR ?=
 INSTALLED = bin/quilven share/quilven/quilven.HLP share/man/man1/quilven.1.gz
