@@ -34,6 +34,9 @@ struct PtyRun {
   std::string StdoutFile;      // standard output to this file instead of a pipe
 };
 
+// An argument that stands for the pseudo-terminal's own name.
+const std::string TerminalName = "<the terminal>";
+
 struct Seen {
   std::string Terminal;  // every byte that reached the terminal
   std::string Out, Err;  // what went to the pipes
@@ -68,6 +71,8 @@ Seen RunOnPty(const PtyRun& run) {
   ::tcsetattr(slave, TCSANOW, &mode);
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) ADD_FAILURE() << "pipe";
+  const char* name = ::ttyname(slave);
+  std::string slaveName = name != nullptr ? name : "";
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
@@ -80,6 +85,8 @@ Seen RunOnPty(const PtyRun& run) {
     ::closefrom(3);
     if (!run.Directory.empty() && ::chdir(run.Directory.c_str()) != 0) ::_exit(126);
     std::vector<std::string> args = run.Args;
+    for (std::string& a : args)
+      if (a == TerminalName) a = slaveName;
     std::vector<char*> argv{const_cast<char*>(run.Program.c_str())};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -87,24 +94,37 @@ Seen RunOnPty(const PtyRun& run) {
     ::execve(run.Program.c_str(), argv.data(), envp);
     ::_exit(127);
   }
-  ::close(slave);
+  // The slave stays open here until the end, so that the terminal lives on
+  // however late the program opens it by name.
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   int fds[3] = {master, outPipe[0], errPipe[0]};
   std::string* into[3] = {&seen.Terminal, &seen.Out, &seen.Err};
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((fds[0] >= 0 || fds[1] >= 0 || fds[2] >= 0) && std::chrono::steady_clock::now() < end) {
+  auto readReady = [&](int timeoutMs) {
     pollfd p[3];
     for (int k = 0; k < 3; ++k) p[k] = {fds[k], POLLIN, 0};
-    if (::poll(p, 3, 100) <= 0) continue;
+    if (::poll(p, 3, timeoutMs) <= 0) return false;
     for (int k = 0; k < 3; ++k)
       if (fds[k] >= 0 && (p[k].revents & (POLLIN | POLLHUP | POLLERR))) ReadInto(fds[k], *into[k]);
+    return true;
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  bool exited = false;
+  while (!exited && std::chrono::steady_clock::now() < end) {
+    readReady(50);
+    exited = ::waitpid(pid, &status, WNOHANG) == pid;
   }
+  if (!exited) {
+    ADD_FAILURE() << "the program did not end";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  while (readReady(0)) {
+  }
+  ::close(slave);
   for (int fd : fds)
     if (fd >= 0) ::close(fd);
-  if (std::chrono::steady_clock::now() >= end) ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
   seen.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return seen;
 }
@@ -302,6 +322,14 @@ TEST(ReportRedirected, ByteForByteAsBeforeInFilesPipesAndReportFiles) {
     EXPECT_EQ(seen.ExitCode, 0);
     EXPECT_EQ(seen.Terminal, "");
     check(ReadBytes(dir.File("report.txt")), "report file");
+
+    // So does a report file that is itself a terminal.
+    run.StdoutOnTerminal = false;
+    run.Args[1] = TerminalName;
+    seen = RunOnPty(run);
+    EXPECT_EQ(seen.ExitCode, 0);
+    EXPECT_EQ(seen.Out + seen.Err, "");
+    check(seen.Terminal, "report file on the terminal");
   }
 }
 
