@@ -1,7 +1,7 @@
 # Tests of what reaches a terminal: the visible form of outside texts, the
 # report's glyphs, and the real program in a pseudo-terminal.
 add_executable(terminal_text_test terminal_text_test.cpp)
-target_link_libraries(terminal_text_test PRIVATE quilven_platform GTest::gtest_main)
+target_link_libraries(terminal_text_test PRIVATE quilven_platform util GTest::gtest_main)
 gtest_discover_tests(terminal_text_test)
 
 # The real program with its streams on a pseudo-terminal, the screen read

@@ -4,9 +4,13 @@
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
+#include <pty.h>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
+#include "platform/fatal.h"
 #include "platform/textstream.h"
 #include "platform/visibletext.h"
 
@@ -105,6 +109,43 @@ TEST(ReportStream, BindingIsNeverAtATerminalAndAFileIsNot) {
   EXPECT_FALSE(stream.AtTerminal);
   platform::StreamClose(stream);
   std::remove(name);
+}
+
+std::string ReadAvailable(int fd) {
+  ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  std::string bytes;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  return bytes;
+}
+
+// The line of a fatal error that names something from outside, with both
+// standard output and standard error on the given descriptor.
+void EndWithFatalErrorOn(int fd) {
+  ::dup2(fd, 1);
+  ::dup2(fd, 2);
+  platform::FatalError(5, "open a\x1b[2J\x9b");
+}
+
+TEST(RuntimeErrorLine, VisibleAtATerminalRawElsewhere) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios mode{};
+  ::tcgetattr(slave, &mode);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  ::tcsetattr(slave, TCSANOW, &mode);
+  EXPECT_EXIT(EndWithFatalErrorOn(slave), ::testing::ExitedWithCode(5), "");
+  EXPECT_EQ(ReadAvailable(master), "Runtime error 005 at open a\\x1B[2J\\x9B.\r\n");
+  ::close(slave);
+  ::close(master);
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_EXIT(EndWithFatalErrorOn(fds[1]), ::testing::ExitedWithCode(5), "");
+  ::close(fds[1]);
+  EXPECT_EQ(ReadAvailable(fds[0]), "Runtime error 005 at open a\x1b[2J\x9b.\r\n");
+  ::close(fds[0]);
 }
 
 }  // namespace
