@@ -154,6 +154,18 @@ size_t WellFormedLength(std::string_view bytes) {
   return form.Length;
 }
 
+void AppendUnicodeEscape(std::string& text, uint8_t c) {
+  text += "\\u00";
+  text += HexDigits[c / 16];
+  text += HexDigits[c % 16];
+}
+
+// U+0080 to U+009F, the C1 controls, as UTF-8: C2 80 to C2 9F.
+bool IsC1Control(std::string_view sequence) {
+  return sequence.size() == 2 && static_cast<uint8_t>(sequence[0]) == 0xC2 &&
+         static_cast<uint8_t>(sequence[1]) <= 0x9F;
+}
+
 void AppendEscaped(std::string& text, uint8_t c) {
   switch (c) {
     case '"': text += "\\\""; return;
@@ -165,10 +177,8 @@ void AppendEscaped(std::string& text, uint8_t c) {
     case '\t': text += "\\t"; return;
     default: break;
   }
-  if (c < 0x20) {
-    text += "\\u00";
-    text += HexDigits[c / 16];
-    text += HexDigits[c % 16];
+  if (c < 0x20 || c == 0x7F) {
+    AppendUnicodeEscape(text, c);
   } else {
     text += static_cast<char>(c);
   }
@@ -185,6 +195,8 @@ std::string JsonString(std::string_view bytes) {
       length = 1;
     } else if (length == 1) {
       AppendEscaped(text, static_cast<uint8_t>(bytes[0]));
+    } else if (IsC1Control(bytes.substr(0, length))) {
+      AppendUnicodeEscape(text, static_cast<uint8_t>(bytes[1]));
     } else {
       text += bytes.substr(0, length);
     }

@@ -23,7 +23,9 @@ std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& 
 
 // The bytes as a JSON string literal, quotes included: well-formed UTF-8 as
 // it stands, every byte that does not belong to a well-formed sequence as
-// U+FFFD; quote, backslash and the control codes below 32 escaped.
+// U+FFFD; quote, backslash and every control character (below 32, 127, and
+// U+0080 to U+009F) escaped, so that the document can be shown at a
+// terminal without a name acting on it.
 std::string JsonString(std::string_view bytes);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no

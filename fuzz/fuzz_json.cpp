@@ -1,6 +1,7 @@
 // The JSON writer on arbitrary bytes: every string it writes is read by a
-// real JSON parser, gives the bytes back exactly when they are UTF-8, and
-// its UTF-8 verdict agrees with the parser's own check of raw text.
+// real JSON parser, holds no control character as such, gives the bytes
+// back exactly when they are UTF-8, and its UTF-8 verdict agrees with the
+// parser's own check of raw text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool wellFormed = census::IsWellFormedUtf8(bytes);
   Require(json::accept(RawLiteral(bytes)) == wellFormed);
 
-  std::string text = json::parse(census::JsonString(bytes)).get<std::string>();
+  std::string literal = census::JsonString(bytes);
+  for (size_t i = 0; i < literal.size(); ++i) {
+    auto b = static_cast<uint8_t>(literal[i]);
+    Require(b >= 0x20 && b != 0x7F);
+    Require(b != 0xC2 || i + 1 == literal.size() || static_cast<uint8_t>(literal[i + 1]) > 0x9F);
+  }
+  std::string text = json::parse(literal).get<std::string>();
   Require((text == bytes) == wellFormed);
 
   census::CensusCounterSet counters;

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/visibletext.h"
 
 namespace help {
 
@@ -91,8 +92,10 @@ bool HelpFileReadable(const std::string& name) {
 }
 
 void ShowNoHelp() {
-  std::string message =
-      "No help available for command " + ReducedHelpName(HelpFileName) + ". Press <RETURN>";
+  std::string name = ReducedHelpName(HelpFileName);
+  // On standard error the program's name must not act on a terminal.
+  if (!onTerminal) name = platform::TextFor(platform::StandardError, name);
+  std::string message = "No help available for command " + name + ". Press <RETURN>";
   if (!onTerminal) {
     WriteMessageLine(message);
     return;

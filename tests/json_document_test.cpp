@@ -45,7 +45,19 @@ const StringCase StringCases[] = {
     {"cut before ASCII", "\xF0\x9F\x98" "A", Fffd + Fffd + Fffd + "A"},
     {"third byte not a continuation", "\xE2\x82" "A\xF0\x9F" "B\x80", Fffd + Fffd + "A" + Fffd + Fffd + "B" + Fffd},
     {"code page 865 letters", "\x91\x9B\x86", Fffd + Fffd + Fffd},
+    {"C1 controls in UTF-8", "\xC2\x80\xC2\x9B" "2J\xC2\x9F\xC2\xA0", "\xC2\x80\xC2\x9B" "2J\xC2\x9F\xC2\xA0"},
 };
+
+// Whether the text holds a control character as such, which could act on a
+// terminal: below 32, 127, or U+0080 to U+009F in UTF-8.
+bool HoldsRawControl(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x20 || b == 0x7F) return true;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<uint8_t>(text[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
 
 TEST(JsonString, ReadsBackAsTheTextWithInvalidBytesReplaced) {
   for (const StringCase& c : StringCases) {
@@ -55,6 +67,7 @@ TEST(JsonString, ReadsBackAsTheTextWithInvalidBytesReplaced) {
     ASSERT_TRUE(parsed.is_string());
     EXPECT_EQ(parsed.get<std::string>(), c.Text);
     EXPECT_EQ(census::IsWellFormedUtf8(c.Bytes), c.Bytes == c.Text);
+    EXPECT_FALSE(HoldsRawControl(literal)) << literal;
   }
 }
 
