@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tests/program_runner.h"
@@ -17,16 +18,17 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-// a, b, SUB, code 81h (a letter, or SOH with /C1), CR LF.
-constexpr char InputBytes[] = "ab\x1a\x81\r\n";
+// Code 81h (a letter, or SOH with /C1), a, SUB, code 82h, CR LF: each of
+// the two options changes the report whatever the other says.
+constexpr char InputBytes[] = "\x81" "a\x1a\x82\r\n";
 
 constexpr char Whole[] =
     "0A  10 LF        1\r\n"
     "0D  13 CR        1\r\n"
     "1A  26 SUB       1\r\n"
     "61  97 a         1\r\n"
-    "62  98 b         1\r\n"
     "81 129 \x81         1\r\n"
+    "82 130 \x82         1\r\n"
     "\r\n"
     " Total:            6 chars, with        1 LF's \r\n"
     " Min, mean and max line length:        5       6.00       5\r\n"
@@ -37,8 +39,8 @@ constexpr char WholeC1[] =
     "0D  13 CR        1\r\n"
     "1A  26 SUB       1\r\n"
     "61  97 a         1\r\n"
-    "62  98 b         1\r\n"
     "81 129 SOH       1\r\n"
+    "82 130 STX       1\r\n"
     "\r\n"
     " Total:            6 chars, with        1 LF's \r\n"
     " Min, mean and max line length:        5       6.00       5\r\n"
@@ -48,7 +50,14 @@ constexpr char WholeC1[] =
 constexpr char UpToSub[] =
     "1A  26 SUB       1\r\n"
     "61  97 a         1\r\n"
-    "62  98 b         1\r\n"
+    "81 129 \x81         1\r\n"
+    "\r\n"
+    " Total:            3 chars, with        0 LF's \r\n";
+
+constexpr char UpToSubC1[] =
+    "1A  26 SUB       1\r\n"
+    "61  97 a         1\r\n"
+    "81 129 SOH       1\r\n"
     "\r\n"
     " Total:            3 chars, with        0 LF's \r\n";
 
@@ -94,7 +103,8 @@ TEST_F(OptionTable, C1AndSubThroughTheProgram) {
       {{"/SUB:OFF"}, Whole},
       {{"/s:off"}, Whole},
       {{"/S", "/SUB:OFF", "/C"}, WholeC1},
-      {{"/C1/S"}, UpToSub},
+      {{"/C1/S"}, UpToSubC1},
+      {{"/s", "/C:ON"}, UpToSubC1},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -109,6 +119,27 @@ TEST_F(OptionTable, C1AndSubThroughTheProgram) {
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(AfterHeader(r.Out), c.Body);
+  }
+}
+
+// The error lines name an option by its full name in the table.
+TEST_F(OptionTable, TheFullNamesInTheErrorLines) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/c:maybe", "Parameters: Illegal ON/OFF option: /C1:maybe\r\n"},
+      {"/s:1", "Parameters: Illegal ON/OFF option: /SUB:1\r\n"},
+      {"/C1X", "Parameters:  Option not found:  /C1X\r\n"},
+      {"/SUBS", "Parameters:  Option not found:  /SUBS\r\n"},
+  };
+  for (const auto& [option, err] : cases) {
+    SCOPED_TRACE(option);
+    testing_support::RunSpec setup;
+    setup.Args = {"in.txt", option};
+    setup.StdinPath = "/dev/null";
+    setup.WorkingDirectory = dir_;
+    testing_support::RunResult r = testing_support::RunProgram(setup);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err, err);
+    EXPECT_EQ(r.Out, "");
   }
 }
 
