@@ -32,6 +32,10 @@ inline constexpr int16_t OptionCount = 5;
 extern std::array<params::ParamDescriptor, ParamCount> ParamTable;
 extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
 
+#ifndef QUILVEN_VERSION
+#error "QUILVEN_VERSION is set by the build from the CMake project version"
+#endif
+
 // The program's version, from the build's project version, and the text
 // written for --version.
 inline constexpr std::string_view ProgramVersion = QUILVEN_VERSION;
