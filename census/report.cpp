@@ -6,6 +6,7 @@
 
 #include "census/census.h"
 #include "census/driver.h"
+#include "platform/files.h"
 
 namespace census {
 
@@ -14,7 +15,6 @@ std::array<std::array<char, 3>, 256> CharNameTable{};
 namespace {
 
 constexpr std::string_view DigitTable = "0123456789ABCDEF";
-constexpr std::string_view ProgramVersion = "1.2";
 
 constexpr std::array<uint8_t, 256> MakePartnerTable() {
   std::array<uint8_t, 256> t{};
@@ -91,6 +91,18 @@ void WriteEscLine(uint8_t follower, int64_t count) {
   WriteName(follower);
   WriteField(count, 8);
   EndLine();
+}
+
+// The header's path of the input. The current directory is asked for only
+// when the name needs it. Where it has been removed, the file that was opened
+// still has a path; where not even that can be had, the name stands as given.
+std::string InputPath() {
+  if (!InputName.empty() && InputName[0] == '/') return ExpandPath(InputName, "/");
+  std::string currentDirectory;
+  if (platform::TryCurrentDirectory(currentDirectory)) return ExpandPath(InputName, currentDirectory);
+  if (InputName.empty()) return InputName;
+  std::string opened = platform::PathOfOpenFile(InputDescriptor());
+  return opened.empty() ? InputName : opened;
 }
 
 void WriteCharacterLine(uint8_t code) {
@@ -230,11 +242,7 @@ void WriteHeader() {
 
 std::string_view ProgramVersionText() { return ProgramVersion; }
 
-std::string InputPathText() {
-  // The current directory is asked for only when the name needs it.
-  bool absolute = !InputName.empty() && InputName[0] == '/';
-  return ExpandPath(InputName, absolute ? std::string("/") : platform::CurrentDirectory());
-}
+std::string InputPathText() { return InputPath(); }
 
 void BuildCharNameTable() {
   for (int i = 0; i < 256; ++i) {
