@@ -31,12 +31,14 @@
 
 enum Family {
   FOpen, FRead, FPread, FWrite, FClose, FFstat, FStat, FLstat, FFstatat, FLseek, FGetcwd,
-  FReadlink, FPoll, FTcgetattr, FTcsetattr, FTcflush, FIoctl, FDup2, FamilyCount
+  FReadlink, FPoll, FTcgetattr, FTcsetattr, FTcflush, FIoctl, FDup2, FIsatty, FMemfdCreate,
+  FamilyCount
 };
 
 static const char* const FamilyNames[FamilyCount] = {
     "open",   "read",     "pread", "write",     "close",     "fstat",   "stat",  "lstat", "fstatat",
-    "lseek",  "getcwd",   "readlink", "poll",   "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2"};
+    "lseek",  "getcwd",   "readlink", "poll",   "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2",
+    "isatty", "memfd_create"};
 
 static struct {
   const char* Name;
@@ -44,6 +46,7 @@ static struct {
 } const Errnos[] = {
     {"EIO", EIO},     {"ENOSPC", ENOSPC}, {"EINTR", EINTR}, {"EAGAIN", EAGAIN}, {"EBADF", EBADF},
     {"ENOMEM", ENOMEM}, {"ENOENT", ENOENT}, {"EBUSY", EBUSY}, {"ERANGE", ERANGE}, {"EACCES", EACCES},
+    {"ENOTTY", ENOTTY}, {"EMFILE", EMFILE},
 };
 
 static int chosen = -1;      /* the family to fail, -1 for none */
@@ -319,4 +322,18 @@ int ioctl(int fd, unsigned long request, ...) {
 int dup2(int from, int to) {
   FAIL_UNLESS_SHORT(FDup2);
   return REAL(dup2)(from, to);
+}
+
+/* isatty answers 0 on any failure, with errno set. */
+int isatty(int fd) {
+  if (Faulted(FIsatty) && chosenErrno != 0) {
+    errno = chosenErrno;
+    return 0;
+  }
+  return REAL(isatty)(fd);
+}
+
+int memfd_create(const char* name, unsigned flags) {
+  FAIL_UNLESS_SHORT(FMemfdCreate);
+  return REAL(memfd_create)(name, flags);
 }

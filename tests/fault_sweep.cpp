@@ -9,7 +9,8 @@
 //   fault's code, what came before it being the start of the fault-free
 //   output; a parameter error (code 2); the no-help message (code 1);
 // - on the terminal, the plain help of a run without one, where the fault
-//   kept the terminal from being taken.
+//   kept the terminal from being taken; for standard input, the report
+//   with no path in its header where the current directory cannot be had.
 // An interrupted call or a short transfer must not show at all. The terminal's
 // modes after the run are those before it, and a run that outlives its time
 // bound fails as a hang.
@@ -78,11 +79,13 @@ const std::vector<FunctionFaults> Functions{
     {"tcflush", {"EIO"}},
     {"ioctl", {"EIO", "EINTR"}},
     {"dup2", {"EINTR", "EBUSY"}},
+    {"isatty", {"ENOTTY", "EBADF"}},
+    {"memfd_create", {"ENOMEM", "EMFILE"}},
 };
 
 const std::map<std::string, int> ErrorCodes{
     {"EIO", 5}, {"ENOSPC", 101}, {"EAGAIN", 11}, {"EBADF", 9}, {"ENOMEM", 203}, {"ENOENT", 2},
-    {"EBUSY", 16},
+    {"EBUSY", 16}, {"EMFILE", 24},
 };
 
 // Keys for the pager: a page forward, then Esc; the Enter after them ends
@@ -316,6 +319,15 @@ std::string WithoutDate(std::string report) {
   return report;
 }
 
+// The header's second line without its path.
+std::string WithoutInputPath(std::string report) {
+  const std::string label = "    In file: ";
+  size_t line = report.find("\r\n" + label);
+  if (line == std::string::npos) return report;
+  size_t start = line + 2 + label.size();
+  return report.erase(start, report.find("\r\n", start) - start);
+}
+
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -370,6 +382,12 @@ Verdict Judge(const Sweep& sweep, const Baseline& base, const std::string& funct
     if (sweep.Kind() == Scenario::HelpPager && takesTerminal && r.Tty.empty() &&
         r.Out == base.WithoutTerminal.Out && r.Err.empty())
       return {"no terminal", ""};
+    // Standard input has no path but the current directory's; where that
+    // cannot be had, the header names none, and the census goes on.
+    if (sweep.Kind() == Scenario::CensusOfPipe && function == "getcwd" &&
+        WithoutInputPath(WithoutDate(r.Out)) == WithoutInputPath(WithoutDate(base.Plain.Out)) &&
+        r.Err.empty())
+      return {"no path in the header", ""};
     return {"", "exit 0 with output other than the fault-free run's"};
   }
   if (code == 2 && r.Out.empty() && StartsWith(r.Err, "Parameters:") &&
@@ -467,7 +485,7 @@ const std::vector<std::string> Swept{
     "open", "open64", "openat", "openat64", "__open_2", "__open64_2", "creat", "read", "pread",
     "pread64", "write", "close", "fstat", "fstat64", "stat", "stat64", "lstat", "lstat64",
     "fstatat", "fstatat64", "statx", "lseek", "lseek64", "getcwd", "readlink", "readlinkat",
-    "poll", "ppoll", "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2"};
+    "poll", "ppoll", "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2", "isatty", "memfd_create"};
 const std::vector<std::string> NoFailingIo{
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
