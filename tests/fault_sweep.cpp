@@ -43,12 +43,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Scenario { CensusToStdout, CensusToFile, CensusOfPipe, HelpWithoutTerminal, HelpPager };
+enum class Scenario {
+  CensusToStdout,
+  CensusToFile,
+  CensusOfPipe,
+  ParallelCensus,  // a file large enough to be counted by several workers
+  HelpWithoutTerminal,
+  HelpPager
+};
 
 const std::vector<std::pair<Scenario, const char*>> Scenarios{
     {Scenario::CensusToStdout, "CensusToStdout"},
     {Scenario::CensusToFile, "CensusToFile"},
     {Scenario::CensusOfPipe, "CensusOfPipe"},
+    {Scenario::ParallelCensus, "ParallelCensus"},
     {Scenario::HelpWithoutTerminal, "HelpWithoutTerminal"},
     {Scenario::HelpPager, "HelpPager"},
 };
@@ -140,6 +148,10 @@ class Sweep {
     dir_ = ::mkdtemp(pattern);
     input_ = MakeInput();
     std::ofstream(dir_ + "/input.txt", std::ios::binary) << input_;
+    if (kind == Scenario::ParallelCensus) {
+      std::ofstream large(dir_ + "/large.txt", std::ios::binary);
+      for (int i = 0; i < 64; ++i) large << input_;
+    }
     std::string help;
     for (int i = 1; i <= 30; ++i) help += "Page one, line " + std::to_string(i) + "\r\n";
     help += ".PA\r\nSecond \x02page\x02\r\n";
@@ -164,6 +176,7 @@ class Sweep {
       case Scenario::CensusToStdout: return {"input.txt", "/E", "/T"};
       case Scenario::CensusToFile: return {"input.txt", "report.txt", "/E"};
       case Scenario::CensusOfPipe: return {"/E"};
+      case Scenario::ParallelCensus: return {"large.txt", "/E"};
       case Scenario::HelpWithoutTerminal:
       case Scenario::HelpPager: return {};
     }
@@ -243,6 +256,7 @@ class Sweep {
         "ASAN_OPTIONS=verify_asan_link_order=0",
     };
     if (!fault.empty()) env.push_back("QUILVEN_FAULT=" + fault);
+    if (kind_ == Scenario::ParallelCensus) env.push_back("QUILVEN_THREADS=4");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
