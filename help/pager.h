@@ -5,7 +5,9 @@
 namespace help {
 
 // Pages HelpLines from LineIndex up to EndMark on the console (PgDn or N
-// forward, PgUp or P back, Esc leaves). The screen is left as it stands.
+// forward, PgUp or P back, Esc leaves). A page the terminal lost, to a stop
+// or a change of the window's size, is drawn again. The screen is left as it
+// stands.
 void PageHelp();
 
 // The line of keys at column 3 of row 25.
