@@ -7,6 +7,7 @@
 #include "census/driver.h"
 #include "platform/breakkey.h"
 #include "platform/fatal.h"
+#include "platform/fileinfo.h"
 #include "platform/files.h"
 
 namespace census {
@@ -20,6 +21,7 @@ struct InputReaderState {
   int Fd = -1;
   bool OwnsFd = false;       // standard input is not closed at the end
   bool StreamEnded = false;  // a read delivered nothing: no further read is made
+  bool FillsBlocks = false;  // a regular file: its reads never wait, so blocks are filled
   size_t Filled = 0;         // bytes of the current block
   size_t Position = 0;       // index of the next byte to hand out
   std::array<uint8_t, BlockSize> BlockBuffer{};
@@ -31,9 +33,10 @@ InputReaderState InputReader;
 // than 20480 bytes a read, and larger reads gained nothing more.
 constexpr size_t CensusReadSize = 65536;
 
-// Fills the block buffer as far as the stream allows. A pipe or a terminal
-// delivers in pieces; the block is only short where the stream ends, so
-// that a block boundary never depends on how the bytes arrived.
+// Reads the next block. A regular file fills it up to its end; a pipe, a
+// terminal or a device hands over what has arrived, which is counted at once
+// rather than held until more comes: the stream may not send more until it
+// has been answered, and after a SUB nothing more is wanted.
 void ReadBlock() {
   InputReaderState& r = InputReader;
   platform::CheckBreak();
@@ -44,14 +47,17 @@ void ReadBlock() {
     if (n < 0) platform::FatalErrno(static_cast<int>(-n), "read input");
     if (n == 0) r.StreamEnded = true;
     r.Filled += static_cast<size_t>(n);
+    if (!r.FillsBlocks && r.Filled > 0) break;
   }
 }
 
-// Called once every byte of the current block has been handed out: the
-// next block is read at once, so that a look-ahead sees across the
-// boundary.
-void AdvancePastBlock() {
-  if (!InputReader.StreamEnded) ReadBlock();
+// True when a byte is there to hand out, reading the next block once the
+// current one is used up: only when a byte is asked for, so that nothing is
+// waited for after the last byte the census wants.
+bool HasNextChar() {
+  InputReaderState& r = InputReader;
+  if (r.Position >= r.Filled && !r.StreamEnded) ReadBlock();
+  return r.Position < r.Filled;
 }
 
 }  // namespace
@@ -68,27 +74,25 @@ void OpenInput(const std::string& name) {
     r.Fd = fd;
     r.OwnsFd = true;
   }
+  r.FillsBlocks = platform::RegularFileSize(r.Fd) >= 0;
   ReadBlock();
 }
 
 bool ReadNextChar(uint8_t& c) {
-  InputReaderState& r = InputReader;
-  if (r.Position >= r.Filled) {
+  if (!HasNextChar()) {
     c = 0;
     return false;
   }
-  c = r.BlockBuffer[r.Position++];
-  if (r.Position == r.Filled) AdvancePastBlock();
+  c = InputReader.BlockBuffer[InputReader.Position++];
   return true;
 }
 
 bool PeekNextChar(uint8_t& c) {
-  const InputReaderState& r = InputReader;
-  if (r.Position >= r.Filled) {
+  if (!HasNextChar()) {
     c = 0;
     return false;
   }
-  c = r.BlockBuffer[r.Position];
+  c = InputReader.BlockBuffer[InputReader.Position];
   return true;
 }
 
