@@ -5,10 +5,13 @@
 
 #include "census/blockcount.h"
 #include "census/driver.h"
+#include "census/parallel.h"
+#include "census/rangesummary.h"
 #include "platform/breakkey.h"
 #include "platform/fatal.h"
 #include "platform/fileinfo.h"
 #include "platform/files.h"
+#include "platform/progress.h"
 
 namespace census {
 
@@ -101,7 +104,7 @@ namespace {
 // Counts the rest of the stream after the current block. The block census
 // gives the same counters however the bytes are split, so the reads can be
 // larger than the reader's blocks: fewer system calls per byte.
-void CountRestOfStream(CarryState& carry) {
+void CountRestOfStream(CarryState& carry, int64_t done) {
   InputReaderState& r = InputReader;
   std::array<uint8_t, CensusReadSize> buffer;
   // After the SUB stop nothing more is read: a terminal is not waited on.
@@ -115,7 +118,47 @@ void CountRestOfStream(CarryState& carry) {
     }
     CountBlock(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)), OptionFlags.Sub,
                carry, CensusCounters);
+    done += n;
+    platform::ShowProgress(done);
   }
+}
+
+// What the block census carries on from a summary of the input's start.
+CarryState CarryAfter(const RangeSummary& start) {
+  CarryState carry;
+  carry.LineLength = start.Census.TrailLength;
+  carry.PendingCr = start.Length > 0 && start.Census.LastByte == CR;
+  carry.PendingEsc = start.Census.PendingEsc;
+  carry.Stopped = start.Stopped;
+  return carry;
+}
+
+// The census of a large regular file: the current block here, the rest of
+// the file as its size was at the start on the workers, then whatever was
+// appended meanwhile as a stream. False, with nothing read, when the file is
+// small or no worker can be had.
+bool CountInParallelIfLarge(int64_t size, int64_t position) {
+  InputReaderState& r = InputReader;
+  if (Parallel.Workers < 2 || size < 0 || position < 0 || size - position < Parallel.Threshold)
+    return false;
+  std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
+  RangeSummary whole = SummariseRange(rest, OptionFlags.Sub);
+  if (!whole.Stopped) {
+    ParallelOutcome out = CountInParallel(r.Fd, position, size, OptionFlags.Sub, whole.Length);
+    if (!out.Ran) return false;
+    AppendRange(whole, out.Summary);
+    // The file position is left after the last byte counted, as a
+    // sequential census leaves it.
+    platform::SetFilePosition(r.Fd, position + out.Summary.Length, "read input");
+    if (out.ReachedEnd) {
+      CarryState carry = CarryAfter(whole);
+      CensusCounters = CountersOf(whole);
+      CountRestOfStream(carry, whole.Length);
+      return true;
+    }
+  }
+  CensusCounters = CountersOf(whole);
+  return true;
 }
 
 }  // namespace
@@ -123,11 +166,17 @@ void CountRestOfStream(CarryState& carry) {
 void RunCensus() {
   InputReaderState& r = InputReader;
   CensusCounters = CensusCounterSet{};
-  CarryState carry;
-  std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
-  CountBlock(rest, OptionFlags.Sub, carry, CensusCounters);
-  r.Position = r.Filled;
-  CountRestOfStream(carry);
+  int64_t size = r.FillsBlocks ? platform::RegularFileSize(r.Fd) : -1;
+  int64_t position = r.FillsBlocks ? platform::FilePosition(r.Fd) : -1;
+  int64_t unread = r.Filled - r.Position;
+  platform::StartProgress(size >= 0 && position >= 0 ? size - position + unread : -1);
+  if (!CountInParallelIfLarge(size, position)) {
+    CarryState carry;
+    std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
+    CountBlock(rest, OptionFlags.Sub, carry, CensusCounters);
+    CountRestOfStream(carry, unread);
+  }
+  platform::EndProgress();
   r.Filled = r.Position = 0;
 }
 

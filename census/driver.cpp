@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "census/census.h"
+#include "census/parallel.h"
 #include "census/report.h"
 #include "help/helpfile.h"
 #include "national/national.h"
@@ -56,6 +57,7 @@ void Initialise(std::span<const std::string> args) {
 
   // The input is opened, read only, before the report file is created, so a
   // missing input never creates or truncates a report.
+  ChooseWorkers();  // a wrong QUILVEN_THREADS ends the run before any file is touched
   platform::FileOpenMode = platform::ModeReadOnly;
   OpenInput(InputName);
   platform::FileOpenMode = platform::ModeReadWrite;

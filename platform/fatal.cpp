@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/progress.h"
 
 namespace platform {
 
@@ -44,6 +45,7 @@ void FatalError(int code, std::string_view where) {
   append(" at ");
   append(where.substr(0, 100));
   append(".\r\n");
+  EndProgress();
   // Written straight to the descriptor: the report's own buffer may be what
   // failed. A failure here has nowhere left to be reported.
   WriteBestEffort(STDOUT_FILENO, line, used);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fatal.h"
+
 namespace platform {
 
 ReadAtFault ReadAtFaultHook = nullptr;
@@ -25,6 +27,12 @@ long ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
     if (n >= 0) return static_cast<long>(n);
     if (errno != EINTR) return -errno;
   }
+}
+
+int64_t FilePosition(int fd) { return static_cast<int64_t>(::lseek(fd, 0, SEEK_CUR)); }
+
+void SetFilePosition(int fd, int64_t offset, const char* where) {
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) FatalErrno(errno, where);
 }
 
 int UsableProcessorCount() {

@@ -17,6 +17,12 @@ int64_t RegularFileSize(int fd);
 // run on a worker thread, which must never end the program.
 long ReadAt(int fd, void* buffer, size_t size, int64_t offset);
 
+// The descriptor's file position; -1 when it has none.
+int64_t FilePosition(int fd);
+
+// Moves the descriptor's file position; a failure is fatal at 'where'.
+void SetFilePosition(int fd, int64_t offset, const char* where);
+
 // The processors the program may run on (its affinity mask); at least 1.
 int UsableProcessorCount();
 
