@@ -154,7 +154,7 @@ void ReportReadsStillInFlight() {
 
 long SlowRead(int64_t offset, int64_t failFrom, int breakAt) {
   ++readsInFlight;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   if (++readsMade == breakAt) ::kill(::getpid(), SIGINT);
   --readsInFlight;
   return offset >= failFrom ? -EIO : 0;
@@ -165,7 +165,7 @@ long SlowRead(int64_t offset, int64_t failFrom, int breakAt) {
 void CensusInChildWritingTo(const std::string& input, const std::string& out) {
   int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ::dup2(fd, 1);
-  ::alarm(20);  // a census that does not stop ends by SIGALRM instead
+  ::alarm(5);  // a census that does not stop ends by SIGALRM instead
   std::atexit(ReportReadsStillInFlight);
   platform::InstallBreakHandler();
   censustest::CensusOfFile(input);
@@ -184,9 +184,10 @@ TEST_F(ParallelCensus, ReadErrorIsOneFatalLineOnceEveryWorkerStopped) {
 
 TEST_F(ParallelCensus, CtrlCStopsEveryWorker) {
   std::string input = dir_.File("in"), out = dir_.File("out");
-  // Thousands of slow reads: seconds of census left when the break comes.
-  censustest::WriteFileBytes(input, std::string(8 << 20, 'x'));
-  Parallel.ReadSize = 1024;
+  // Tens of thousands of slow reads: more seconds of census left when the
+  // break comes than the child is given.
+  censustest::WriteFileBytes(input, std::string(16 << 20, 'x'));
+  Parallel.ReadSize = 512;
   platform::ReadAtFaultHook = [](int64_t offset) { return SlowRead(offset, INT64_MAX, 50); };
   EXPECT_EXIT(CensusInChildWritingTo(input, out), testing::ExitedWithCode(255), "");
   EXPECT_EQ(censustest::ReadFileBytes(out), "");
