@@ -96,7 +96,6 @@ TEST_F(ParallelCensus, RandomFilesInTinyRangesMatchTheReference) {
 std::mutex changeLock;
 bool changed = false;
 std::string changedPath;
-off_t changedSize = 0;
 void (*change)() = nullptr;
 
 long ChangeFileOnFirstRead(int64_t) {
@@ -106,20 +105,38 @@ long ChangeFileOnFirstRead(int64_t) {
   return 0;
 }
 
+// Two workers, a range each: the first reads slowly and cuts the file short
+// halfway through its range, after the second has (most likely) read all of
+// its range. The census is the bytes before the cut, with no gap and
+// nothing of the second range.
+constexpr int64_t SecondRange = census::BlockSize + 100000;
+constexpr int64_t CutAt = census::BlockSize + 12 * 4096;  // where a read begins
+
+long ShrinkHalfwayThroughTheFirstRange(int64_t offset) {
+  if (offset >= SecondRange) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  std::lock_guard<std::mutex> hold(changeLock);
+  if (!changed && offset == CutAt) {
+    changed = true;
+    if (::truncate(changedPath.c_str(), CutAt) != 0) return -EIO;
+  }
+  return 0;
+}
+
 TEST_F(ParallelCensus, FileThatShrinksGivesTheBytesReadFromTheStart) {
   std::mt19937 random(3);
-  std::string bytes = RandomText(random, 400000);
+  std::string bytes = RandomText(random, static_cast<size_t>(SecondRange) + 100000);
   for (char& c : bytes) c = c == '\x1a' ? 'z' : c;
   changedPath = dir_.File("shrinks");
-  changedSize = 123457;
-  censustest::WriteFileBytes(changedPath, bytes.substr(0, static_cast<size_t>(changedSize)));
+  censustest::WriteFileBytes(changedPath, bytes.substr(0, static_cast<size_t>(CutAt)));
   census::CensusCounterSet want = ReferenceOf(changedPath);
   censustest::WriteFileBytes(changedPath, bytes);
-  change = [] { ASSERT_EQ(::truncate(changedPath.c_str(), changedSize), 0); };
   changed = false;
-  platform::ReadAtFaultHook = ChangeFileOnFirstRead;
-  Parallel.ReadSize = 999;
-  Parallel.MinRangeSize = 5000;
+  platform::ReadAtFaultHook = ShrinkHalfwayThroughTheFirstRange;
+  Parallel.Workers = 2;
+  Parallel.RangesPerWorker = 1;
+  Parallel.MinRangeSize = 1;
+  Parallel.ReadSize = 4096;
   censustest::CensusOfFile(changedPath);
   censustest::ExpectSameCounters(want, census::CensusCounters, "shrunk");
 }
