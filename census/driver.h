@@ -34,10 +34,17 @@ extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
 // The text written for --version.
 inline constexpr const char* VersionText = "QUILVEN v. 1.2";
 
+// What the run writes: the text report, or the census as one JSON document
+// (--json anywhere before "--").
+enum class ReportForm { Text, Json };
+
+// The switch that asks for the JSON document.
+inline constexpr const char* JsonSwitch = "--json";
+
 // Either ends the program (help shown, version written, a parameter error)
 // or returns with the settings established, the input open and
 // ReportOutput created.
-void Initialise(std::span<const std::string> args);
+ReportForm Initialise(std::span<const std::string> args);
 
 // The whole run; returns the exit code of an orderly end.
 int RunProgram(int argc, char** argv);

@@ -61,7 +61,7 @@ TEST(ShippedHelpFile, FitsTheScreenAndTheStore) {
   EXPECT_GE(pages, 3);
   EXPECT_GT(switches, 0);
   EXPECT_NE(help::LineText(lines[endMark - 1]), ".PA");
-  for (const char* word : {"/ESCLIST", "/DETAILS", "/C1", "/SUB", "/TOTAL", "HELPDIR", "--",
+  for (const char* word : {"/ESCLIST", "/DETAILS", "/C1", "/SUB", "/TOTAL", "HELPDIR", "--json",
                            "Exit codes", "255"})
     EXPECT_NE(all.find(word), std::string::npos) << word;
 }
