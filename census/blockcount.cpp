@@ -349,16 +349,19 @@ inline void WalkEscWord(const uint8_t* q, uint64_t escMask, size_t valid, EscWor
     follows &= ~(~uint64_t{0} << valid);
   }
   uint64_t others = follows & ~escMask;
-  w.OtherFollowers += static_cast<int64_t>(BitCount(others));
   // Mostly one or none a word: two are taken without a test, with an
   // increment of 0 at a byte that is there where there is none.
   uint64_t lastByte = uint64_t{1} << (valid - 1);
   tables[0][q[std::countr_zero(others | lastByte)]] += others != 0;
+  w.OtherFollowers += others != 0;
   others &= others - 1;
   tables[1][q[std::countr_zero(others | lastByte)]] += others != 0;
+  w.OtherFollowers += others != 0;
   others &= others - 1;
-  for (size_t t = 2; others != 0; others &= others - 1, ++t)
+  for (size_t t = 2; others != 0; others &= others - 1, ++t) {
     tables[t % FollowerTables][q[std::countr_zero(others)]]++;
+    w.OtherFollowers++;
+  }
 }
 
 // The followers other than ESC go to the tables, the ESC ESC pairs straight
