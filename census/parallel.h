@@ -20,7 +20,9 @@ struct ParallelSettings {
   // Files with fewer bytes left after the first block are counted on the
   // main thread: starting the workers would cost more than they save.
   int64_t Threshold = int64_t{4} << 20;
-  size_t ReadSize = size_t{128} << 10;  // each worker's buffer
+  // Each worker's buffer: 64 KiB measured as fast as 128 KiB, with less
+  // memory a worker.
+  size_t ReadSize = size_t{64} << 10;
   int64_t MinRangeSize = int64_t{1} << 20;
   int64_t RangesPerWorker = 8;  // enough for a slow worker not to hold up the rest
 };
