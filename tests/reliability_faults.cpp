@@ -55,7 +55,8 @@ std::string TotalLine(const std::string& report) {
 
 TEST_F(Faults, ReportToFullDisk) {
   RunResult r = Run({input_, "/dev/full"});
-  EXPECT_EQ(r.Out, "Runtime error 101 at write report.\r\n");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "Runtime error 101 at write report.\r\n");
   EXPECT_EQ(r.ExitCode, 101);
 }
 
@@ -63,7 +64,8 @@ TEST_F(Faults, ReportInMissingDirectoryCreatesNothing) {
   // Named after "--" the path is a file name whatever it holds; without it,
   // a path in a missing directory reads as options.
   RunResult r = Run({input_, "--", dir_ + "/missing/report.txt"});
-  EXPECT_EQ(r.Out, "Runtime error 002 at create report file.\r\n");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "Runtime error 002 at create report file.\r\n");
   EXPECT_EQ(r.ExitCode, 2);
   r = Run({input_, dir_ + "/missing/report.txt"});
   EXPECT_EQ(r.Err.substr(0, 33), "Parameters:  Option not found:  /");
