@@ -139,6 +139,14 @@ const Row Rows[] = {
      " [ \"$(sed -n 2p ../r.txt)\" = \"    In file: $P/in.txt\"$'\\r' ] && echo header;"
      " grep -o ' 7 chars' ../r.txt",
      "rc=0\nheader\n 7 chars\n"},
+    // ".." after a symbolic link: the header names the file that was read;
+    // a link that no ".." follows stays as typed.
+    {"HeaderPathThroughALink",
+     "P=$(pwd -P); mkdir -p real/inner work; printf x > real/x.txt; printf y > real/inner/y.txt;"
+     " ln -s ../real/inner work/L; cd work;"
+     " [ \"$(\"$Q\" L/../x.txt /D:OFF | sed -n 2p)\" = \"    In file: $P/real/x.txt\"$'\\r' ] && echo dotdot;"
+     " [ \"$(\"$Q\" L/y.txt /D:OFF | sed -n 2p)\" = \"    In file: $P/work/L/y.txt\"$'\\r' ] && echo typed",
+     "dotdot\ntyped\n"},
     {"RemovedCurrentDirectoryStandardInput",
      "mkdir gone; cd gone; rmdir ../gone; \"$Q\" /D:OFF < ../in.txt | sed -n 2p",
      "    In file: \r\n"},
