@@ -6,6 +6,7 @@
 
 #include "census/census.h"
 #include "census/driver.h"
+#include "platform/files.h"
 
 namespace census {
 
@@ -14,7 +15,6 @@ std::array<std::array<char, 3>, 256> CharNameTable{};
 namespace {
 
 constexpr std::string_view DigitTable = "0123456789ABCDEF";
-constexpr std::string_view ProgramVersion = "1.2";
 
 constexpr std::array<uint8_t, 256> MakePartnerTable() {
   std::array<uint8_t, 256> t{};
@@ -91,6 +91,20 @@ void WriteEscLine(uint8_t follower, int64_t count) {
   WriteName(follower);
   WriteField(count, 8);
   EndLine();
+}
+
+// The header's path of the input. The current directory is asked for only
+// when the name needs it. Where it has been removed, the file that was opened
+// still has a path; where not even that can be had, the name stands as given.
+std::string InputPath() {
+  const LinkReader readLink = platform::SymbolicLinkTarget;
+  if (!InputName.empty() && InputName[0] == '/') return ExpandPath(InputName, "/", readLink);
+  std::string currentDirectory;
+  if (platform::TryCurrentDirectory(currentDirectory))
+    return ExpandPath(InputName, currentDirectory, readLink);
+  if (InputName.empty()) return InputName;
+  std::string opened = platform::PathOfOpenFile(InputDescriptor());
+  return opened.empty() ? InputName : opened;
 }
 
 void WriteCharacterLine(uint8_t code) {
@@ -186,26 +200,62 @@ void WriteHexByte(uint8_t b) {
   platform::StreamWriteChar(ReportOutput, DigitTable[b % 16]);
 }
 
-std::string ExpandPath(const std::string& name, const std::string& currentDirectory) {
-  std::string whole = !name.empty() && name[0] == '/' ? name : currentDirectory + "/" + name;
+namespace {
+
+// As many links as the system itself follows in one name.
+constexpr int MaxLinksFollowed = 40;
+
+// Puts the components of a path on a stack, the first one on top.
+void PushComponents(std::string_view path, std::vector<std::string>& pending) {
   std::vector<std::string_view> parts;
-  std::string_view rest = whole;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
+  for (size_t start = 0;;) {
+    size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
   }
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) pending.emplace_back(*part);
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
   std::string path;
-  for (std::string_view part : parts) {
+  for (const std::string& part : parts) {
     path += '/';
     path += part;
   }
+  return path;
+}
+
+}  // namespace
+
+std::string ExpandPath(const std::string& name, const std::string& currentDirectory,
+                       LinkReader readLink) {
+  std::string whole = !name.empty() && name[0] == '/' ? name : currentDirectory + "/" + name;
+  std::vector<std::string> pending;  // the components still to walk, the next one last
+  PushComponents(whole, pending);
+  std::vector<std::string> parts;
+  int linksFollowed = 0;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      parts.push_back(std::move(part));
+      continue;
+    }
+    if (parts.empty()) continue;
+    // The parent of a symbolic link's directory is the parent of where it
+    // leads: the link's own text stands in for it, and is walked in turn.
+    std::string target;
+    if (readLink != nullptr && linksFollowed < MaxLinksFollowed) target = readLink(Joined(parts));
+    parts.pop_back();
+    if (target.empty()) continue;
+    ++linksFollowed;
+    if (target[0] == '/') parts.clear();
+    pending.emplace_back("..");
+    PushComponents(target, pending);
+  }
+  std::string path = Joined(parts);
   // The standard input is named by its directory with the separator after
   // it, the root by the separator alone.
   if (name.empty() || path.empty()) path += '/';
@@ -230,11 +280,7 @@ void WriteHeader() {
 
 std::string_view ProgramVersionText() { return ProgramVersion; }
 
-std::string InputPathText() {
-  // The current directory is asked for only when the name needs it.
-  bool absolute = !InputName.empty() && InputName[0] == '/';
-  return ExpandPath(InputName, absolute ? std::string("/") : platform::CurrentDirectory());
-}
+std::string InputPathText() { return InputPath(); }
 
 void BuildCharNameTable() {
   for (int i = 0; i < 256; ++i) {

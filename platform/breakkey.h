@@ -7,7 +7,8 @@
 namespace platform {
 
 // Installs the SIGINT handler (without SA_RESTART, so that a read waiting on
-// a pipe or a terminal returns and the break is noticed at once).
+// a pipe or a terminal returns and the break is noticed at once), unless
+// SIGINT was ignored at start: then it stays ignored.
 void InstallBreakHandler();
 
 // True once Ctrl-C has been pressed.
@@ -17,7 +18,8 @@ bool BreakRequested();
 void RequestBreak();
 
 // Ends the program after a break: "^C" and a line end on the terminal (on
-// standard error when there is none), exit code 255.
+// standard error when there is none), exit code 255. Where the terminal
+// itself echoed the Ctrl-C as "^C", only the line end is added.
 [[noreturn]] void EndByBreak();
 
 // Calls EndByBreak when a break is pending.

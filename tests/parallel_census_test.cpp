@@ -166,6 +166,7 @@ void ReportReadsStillInFlight() {
   if (readsInFlight.load() != 0) {
     const char line[] = "a worker was still reading at the exit\r\n";
     (void)!::write(1, line, sizeof line - 1);
+    (void)!::write(2, line, sizeof line - 1);
   }
 }
 
@@ -177,11 +178,12 @@ long SlowRead(int64_t offset, int64_t failFrom, int breakAt) {
   return offset >= failFrom ? -EIO : 0;
 }
 
-// The census of input in a death test's child, its standard output the file
-// out; the fork leaves the child alone with the fault hook and the settings.
-void CensusInChildWritingTo(const std::string& input, const std::string& out) {
+// The census of input in a death test's child, its descriptor `into` (1 or
+// 2) the file out; the fork leaves the child alone with the fault hook and
+// the settings.
+void CensusInChildWritingTo(const std::string& input, const std::string& out, int into) {
   int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(fd, 1);
+  ::dup2(fd, into);
   ::alarm(5);  // a census that does not stop ends by SIGALRM instead
   std::atexit(ReportReadsStillInFlight);
   platform::InstallBreakHandler();
@@ -195,7 +197,7 @@ TEST_F(ParallelCensus, ReadErrorIsOneFatalLineOnceEveryWorkerStopped) {
   Parallel.ReadSize = 4096;
   Parallel.MinRangeSize = 64 << 10;
   platform::ReadAtFaultHook = [](int64_t offset) { return SlowRead(offset, 1 << 20, -1); };
-  EXPECT_EXIT(CensusInChildWritingTo(input, out), testing::ExitedWithCode(EIO), "");
+  EXPECT_EXIT(CensusInChildWritingTo(input, out, 2), testing::ExitedWithCode(EIO), "");
   EXPECT_EQ(censustest::ReadFileBytes(out), "Runtime error 005 at read input.\r\n");
 }
 
@@ -206,7 +208,7 @@ TEST_F(ParallelCensus, CtrlCStopsEveryWorker) {
   censustest::WriteFileBytes(input, std::string(16 << 20, 'x'));
   Parallel.ReadSize = 512;
   platform::ReadAtFaultHook = [](int64_t offset) { return SlowRead(offset, INT64_MAX, 50); };
-  EXPECT_EXIT(CensusInChildWritingTo(input, out), testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(CensusInChildWritingTo(input, out, 1), testing::ExitedWithCode(255), "");
   EXPECT_EQ(censustest::ReadFileBytes(out), "");
 }
 
