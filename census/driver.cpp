@@ -4,6 +4,7 @@
 
 #include "census/census.h"
 #include "census/json.h"
+#include "census/parallel.h"
 #include "census/report.h"
 #include "help/helpfile.h"
 #include "national/national.h"
@@ -65,10 +66,18 @@ void WriteJsonReport() {
   platform::StreamWrite(ReportOutput, JsonDocument(CensusCounters, OptionFlags, input));
 }
 
+// "-h" alone asks for the help as "--help" does, unless a file of that name
+// exists: then it is the input, as every existing file named is.
+bool AsksForHelp(std::span<const std::string> args) {
+  if (args.empty()) return true;
+  if (args.size() != 1) return false;
+  return args[0] == "--help" || (args[0] == "-h" && !platform::IsExistingFile(args[0]));
+}
+
 }  // namespace
 
 ReportForm Initialise(std::span<const std::string> args) {
-  if (args.empty() || (args.size() == 1 && args[0] == "--help")) {
+  if (AsksForHelp(args)) {
     help::ShowHelp();
     platform::EndProgram(platform::ExitSuccess);
   }
@@ -93,6 +102,7 @@ ReportForm Initialise(std::span<const std::string> args) {
 
   // The input is opened, read only, before the report file is created, so a
   // missing input never creates or truncates a report.
+  ChooseWorkers();  // a wrong QUILVEN_THREADS ends the run before any file is touched
   platform::FileOpenMode = platform::ModeReadOnly;
   OpenInput(InputName);
   platform::FileOpenMode = platform::ModeReadWrite;

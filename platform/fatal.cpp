@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/progress.h"
 #include "platform/visibletext.h"
 
 namespace platform {
@@ -32,7 +33,9 @@ void FatalError(int code, std::string_view where) {
   // but keep a failure from ever turning into 0.
   if (code <= 0 || code > 255) code = 255;
   // Built without the heap: running out of memory is one of the errors.
-  const int out = STDOUT_FILENO;
+  // Standard error keeps the line out of a report piped on standard output,
+  // and still reaches the user when standard output is what failed.
+  const int out = STDERR_FILENO;
   char line[512];
   size_t used = 0;
   auto append = [&](std::string_view text) {
@@ -53,6 +56,7 @@ void FatalError(int code, std::string_view where) {
     append(place);
   }
   append(".\r\n");
+  EndProgress();
   // Written straight to the descriptor: the report's own buffer may be what
   // failed. A failure here has nowhere left to be reported.
   WriteBestEffort(out, line, used);

@@ -144,11 +144,12 @@ TEST(CensusProgram, ReportThatCannotBeStoredEndsWithError101) {
     censustest::WriteFileBytes(input, bytes);
     RunResult o = RunProgram(WithArgs({input, "/dev/full", "/T"}));
     EXPECT_EQ(o.ExitCode, 101);
-    EXPECT_EQ(o.Out, "Runtime error 101 at write report.\r\n");
-    // Standard output itself full: the message has nowhere to go, the exit
-    // code still tells.
+    EXPECT_EQ(o.Out, "");
+    EXPECT_EQ(o.Err, "Runtime error 101 at write report.\r\n");
+    // Standard output itself full: the line still reaches standard error.
     RunResult direct = RunProgram(WritingTo({input, "/T"}, "/dev/full"));
     EXPECT_EQ(direct.ExitCode, 101);
+    EXPECT_EQ(direct.Err, "Runtime error 101 at write report.\r\n");
   }
 }
 
@@ -157,7 +158,8 @@ TEST(CensusProgram, ReadFailureIsFatalNotAnEmptyCount) {
   run.CloseStdin = true;  // reading it fails with EBADF
   RunResult o = RunProgram(run);
   EXPECT_EQ(o.ExitCode, EBADF);
-  EXPECT_EQ(o.Out, "Runtime error 009 at read input.\r\n");
+  EXPECT_EQ(o.Out, "");
+  EXPECT_EQ(o.Err, "Runtime error 009 at read input.\r\n");
 }
 
 // Ctrl-C while the census waits for a pipe ends the program at once.
@@ -173,6 +175,20 @@ TEST(CensusProgram, BreakWhileWaitingForInput) {
   ASSERT_EQ(o.EndSignal, 0);  // it ended by itself
   EXPECT_EQ(o.ExitCode, 255);
   EXPECT_EQ(o.Out, "");  // nothing was counted or reported
+}
+
+// A stream is counted as its bytes arrive: with /S the census ends at the
+// SUB, while the writer still holds the pipe open and sends nothing more.
+TEST(CensusProgram, SubStopOnAStreamWaitsForNothingMore) {
+  RunSpec run = FedBy({"/S", "/D:OFF"}, "ab\x1a\r\n");
+  run.KeepStdinOpen = true;
+  run.TimeoutSeconds = 5;  // a census that waits for more fails here
+  RunResult o = RunProgram(run);
+  ASSERT_EQ(o.EndSignal, 0) << "still waiting for input after the SUB";
+  EXPECT_EQ(o.ExitCode, 0) << o.Err;
+  std::string path, body;
+  SplitReport(o.Out, path, body);
+  EXPECT_EQ(body, Lines({"", " Total:            3 chars, with        0 LF's "}));
 }
 
 // An input beyond 4 GiB: a sparse file of 2^32 NUL bytes followed by
