@@ -5,9 +5,10 @@
 // of the ways the program may end:
 // - exit 0 with the fault-free run's output, byte for byte (the header's
 //   date and time aside);
-// - the program's own one line and its code: the runtime error with the
-//   fault's code, what came before it being the start of the fault-free
-//   output; a parameter error (code 2); the no-help message (code 1);
+// - the program's own one line on standard error and its code: the runtime
+//   error with the fault's code, the output so far being the start of the
+//   fault-free output; a parameter error (code 2); the no-help message
+//   (code 1);
 // - on the terminal, the plain help of a run without one, where the fault
 //   kept the terminal from being taken; for standard input, the report
 //   with no path in its header where the current directory cannot be had.
@@ -364,18 +365,12 @@ bool SameOutput(const Result& r, const Result& base) {
          r.ReportExists == base.ReportExists;
 }
 
-// The runtime error line at the end of standard output, with its code.
-bool EndsWithRuntimeError(const std::string& out, int code, std::string& before) {
-  if (out.size() < 2 || out.substr(out.size() - 2) != "\r\n") return false;
-  size_t start = out.rfind("Runtime error ");
-  if (start == std::string::npos) return false;
-  std::string line = out.substr(start);
+// The runtime error line, alone on standard error, with its code.
+bool IsRuntimeError(const std::string& err, int code) {
   char digits[4];
   std::snprintf(digits, sizeof digits, "%03d", code);
-  if (!StartsWith(line, std::string("Runtime error ") + digits + " at ")) return false;
-  if (line.find("\r\n") != line.size() - 2 || line.substr(line.size() - 3) != ".\r\n") return false;
-  before = out.substr(0, start);
-  return true;
+  return StartsWith(err, std::string("Runtime error ") + digits + " at ") &&
+         err.find("\r\n") == err.size() - 2 && err.substr(err.size() - 3) == ".\r\n";
 }
 
 Verdict Judge(const Sweep& sweep, const Baseline& base, const std::string& function,
@@ -412,13 +407,11 @@ Verdict Judge(const Sweep& sweep, const Baseline& base, const std::string& funct
        r.Tty.find("No help available for command quilven. Press <RETURN>") != std::string::npos))
     return {"no help", ""};
   auto expected = ErrorCodes.find(fault);
-  std::string before;
   if (expected == ErrorCodes.end() || code != expected->second)
     return {"", "exit " + std::to_string(code) + ", not the fault's code"};
-  if (!EndsWithRuntimeError(r.Out, code, before)) return {"", "no runtime error line: " + r.Out.substr(0, 200)};
-  if (!StartsWith(WithoutDate(base.Plain.Out), WithoutDate(before)))
-    return {"", "output before the error line is not the start of the fault-free output"};
-  if (r.Err != base.Plain.Err) return {"", "unexpected standard error: " + r.Err};
+  if (!IsRuntimeError(r.Err, code)) return {"", "no runtime error line: " + r.Err.substr(0, 200)};
+  if (!StartsWith(WithoutDate(base.Plain.Out), WithoutDate(r.Out)))
+    return {"", "the output is not the start of the fault-free output"};
   if (r.ReportExists && !StartsWith(WithoutDate(base.Plain.Report), WithoutDate(r.Report)))
     return {"", "report file is not the start of the fault-free report"};
   return {"error " + std::to_string(code), ""};
@@ -480,7 +473,7 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
       ++runs;
       Verdict v = Judge(sweep, base, c.Faults.Function, fault, r);
       EXPECT_EQ(v.Failure, "") << setting << "\nstdout: " << r.Out.substr(0, 300)
-                               << "\nstderr: " << r.Err << "\nexit " << ExitCode(r);
+                               << "\nstderr: " << r.Err.substr(0, 300) << "\nexit " << ExitCode(r);
       ++outcomes[v.Failure.empty() ? v.Outcome : "FAILED"];
       if (!r.Hit) break;
     }
@@ -501,6 +494,11 @@ const std::vector<std::string> Swept{
     "fstatat", "fstatat64", "statx", "lseek", "lseek64", "getcwd", "readlink", "readlinkat",
     "poll", "ppoll", "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2", "isatty", "memfd_create"};
 const std::vector<std::string> NoFailingIo{
+    // The workers of the census of a large file and their progress line:
+    // threads, locks, the clock, and the processors the program may use.
+    "pthread_mutex_lock", "pthread_mutex_unlock", "pthread_cond_clockwait", "pthread_sigmask",
+    "sched_getaffinity", "__sched_cpucount", "sysconf", "clock_gettime", "sigfillset", "snprintf",
+    "strncmp",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
     "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",
@@ -573,7 +571,7 @@ TEST(PagerFaults, EachEndsAsItMust) {
     if (std::string(c.Outcome) == "same") {
       EXPECT_TRUE(SameOutput(r, base)) << r.Out;
     } else {
-      EXPECT_EQ(r.Out, c.Outcome);
+      EXPECT_EQ(r.Err, c.Outcome);
       EXPECT_EQ(ExitCode(r), std::stoi(std::string(c.Outcome).substr(14, 3)));
     }
   }

@@ -87,7 +87,7 @@ class HelpOnTerminal : public ::testing::Test {
       ::dup2(slave, 2);
       ::close(master);
       if (ignoreHangUp) ::signal(SIGHUP, SIG_IGN);
-      if (!stdoutPath.empty()) ::dup2(::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+      if (!stderrPath.empty()) ::dup2(::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
       std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -221,7 +221,7 @@ class HelpOnTerminal : public ::testing::Test {
   pid_t pid = -1;
   pid_t job = -1;  // the program, when started as a job
   bool ignoreHangUp = false;
-  std::string stdoutPath;  // empty: /dev/null
+  std::string stderrPath;  // empty: the terminal
   termios modeBefore{};
   vt::Terminal term;
 };
@@ -463,7 +463,7 @@ TEST_F(HelpOnTerminal, HelpFileThatIsAFifoIsNoHelp) {
 TEST_F(HelpOnTerminal, HangUpEndsTheHelp) {
   WriteHelpLines({"Some help"});
   ignoreHangUp = true;  // as under nohup: the hang-up reaches the program as the end of its input
-  stdoutPath = dir + "/out.txt";
+  stderrPath = dir + "/err.txt";
   Start();
   ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
   ::close(master);
@@ -477,9 +477,9 @@ TEST_F(HelpOnTerminal, HangUpEndsTheHelp) {
   // after it cannot reach a terminal that hung up, which is reported.
   EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(ExitCode(status), 5);
-  std::ifstream out(stdoutPath);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "Runtime error 005 at write console.\r\n");
-  std::remove(stdoutPath.c_str());
+  std::ifstream err(stderrPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "Runtime error 005 at write console.\r\n");
+  std::remove(stderrPath.c_str());
 }
 
 // Without a controlling terminal: plain text on standard output, messages on
