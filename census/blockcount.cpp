@@ -232,10 +232,18 @@ bool HasLineLongerThan(uint64_t m, int first, int last, int64_t length) {
 
 // Mostly settled early: the longest line is 62 or more and the shortest 0,
 // or 1 in a file of CR-LF lines, which only two LF in a row can lower.
-// Otherwise the exact tests run only where cheaper ones, computed rather
-// than branched on, leave a chance: two LF at most TestedLength apart are
-// rare in most text, and whether a word holds two LF is as good as random.
 inline bool InnerLinesMatter(const LineWalk& w, uint64_t m, int first, int last) {
+  if (w.MaxLength >= 62 && w.MinLength <= 1) return w.MinLength == 1 && (m & (m >> 1)) != 0;
+  return first < last &&
+         (HasLineShorterThan(m, w.MinLength) || HasLineLongerThan(m, first, last, w.MaxLength));
+}
+
+// The same for the fused pass, where a mispredicted branch also throws away
+// the counting around it: the exact tests run only where cheaper ones,
+// computed rather than branched on, leave a chance. Two LF at most
+// TestedLength apart are rare in most text, and whether a word holds two LF
+// is as good as random.
+inline bool InnerLinesMayMatter(const LineWalk& w, uint64_t m, int first, int last) {
   if (w.MaxLength >= 62 && w.MinLength <= 1) return w.MinLength == 1 && (m & (m >> 1)) != 0;
   uint64_t near = m >> 1 | m >> 2;
   near |= near >> 2;
@@ -262,6 +270,7 @@ void WalkInnerLines(LineWalk& w, uint64_t m, int first) {
 // LF, or more than one, is as good as random in a text. A word without LF
 // gives first 63 and last 0, and changes nothing.
 // The LF mask m of the word that starts at byte `base` of the piece.
+template <bool Fused>
 inline void WalkLineWord(LineWalk& w, uint64_t m, int64_t base) {
   int64_t any = -static_cast<int64_t>(m != 0);  // all ones when the word holds an LF
   int first = std::countr_zero(m | uint64_t{1} << 63);
@@ -269,13 +278,14 @@ inline void WalkLineWord(LineWalk& w, uint64_t m, int64_t base) {
   int64_t length = base + first - w.LineStart;
   w.MinLength = std::min(w.MinLength, length | (~any & std::numeric_limits<int64_t>::max()));
   w.MaxLength = std::max(w.MaxLength, length | ~any);  // -1 without an LF
-  if (InnerLinesMatter(w, m, first, last)) WalkInnerLines(w, m, first);
+  bool matter = Fused ? InnerLinesMayMatter(w, m, first, last) : InnerLinesMatter(w, m, first, last);
+  if (matter) WalkInnerLines(w, m, first);
   w.LineStart += (base + last + 1 - w.LineStart) & any;
 }
 
 void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words) {
   LineWalk w = walk;  // a copy the compiler may keep in registers
-  for (size_t k = 0; k < words; ++k) WalkLineWord(w, masks.Lf[k], static_cast<int64_t>(k * 64));
+  for (size_t k = 0; k < words; ++k) WalkLineWord<false>(w, masks.Lf[k], static_cast<int64_t>(k * 64));
   walk = w;
 }
 
@@ -517,7 +527,7 @@ QUILVEN_FUSED size_t CountWordsFused(const uint8_t* p, size_t n, PieceState& s) 
     }
     tallies += static_cast<uint64_t>(__builtin_popcountll(lf & (cr << 1 | crBefore)));
     crBefore = cr >> 63;
-    WalkLineWord(lines, lf, q - p);
+    WalkLineWord<true>(lines, lf, q - p);
     uint64_t others = FollowWord(q, em, carryIn, followers);
     tallies += static_cast<uint64_t>(__builtin_popcountll(others)) << 32;
   }
