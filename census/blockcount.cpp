@@ -456,7 +456,7 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
 }
 
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
-#define QUILVEN_FUSED __attribute__((target("avx2,popcnt,bmi,lzcnt")))
+#define QUILVEN_FUSED __attribute__((target("avx2,popcnt,bmi")))
 
 // The ESC followers other than ESC of one whole word, as WalkEscWord finds
 // them; returns them as a mask. The first few go to the tables without a
@@ -572,7 +572,7 @@ QUILVEN_FUSED bool SuitsFusedPass(const uint8_t* p) {
 void CountPieceFast(const uint8_t* p, size_t n, PieceState& s) {
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
   if (n >= SampleSize && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt") && SuitsFusedPass(p)) {
+      __builtin_cpu_supports("bmi") && SuitsFusedPass(p)) {
     size_t done = CountWordsFused(p, n, s);
     if (done < n) CountPiece(p + done, n - done, s);
     return;
