@@ -1,7 +1,9 @@
 // Writes a benchmark input of the given kind and size:
 //   quilven_benchgen KIND MIB FILE
 // KIND: text (CR-LF lines of words with national letters and printer ESC
-// sequences), random, onebyte, lf, longlines (lines of about 1 MiB).
+// sequences), utf8 (CR-LF lines of words, a third of the letters beyond
+// ASCII, valid UTF-8 to the end), random, onebyte, lf, longlines (lines of
+// about 1 MiB).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,28 @@ uint32_t Below(uint32_t n) { return static_cast<uint32_t>((Next() >> 32) % n); }
 const char Letters[] = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzeeeaaoo"
                        "\x91\x9b\x86\x92\x9d\x8f\x82\x81";
 const char* const EscSequences[] = {"\x1b(s3B", "\x1b\x45", "\x1b&l1O", "\x1b(10U", "\x1b\x1b"};
+
+// The same letters in UTF-8, two bytes each, and as many ASCII letters
+// twice over: a third of the letters are beyond ASCII.
+const char* const Utf8Letters[] = {"\xc3\xa6", "\xc3\xb8", "\xc3\xa5", "\xc3\x86",
+                                   "\xc3\x98", "\xc3\x85", "\xc3\xa9", "\xc3\xbc"};
+
+void AppendUtf8Line(std::string& out) {
+  size_t words = Below(14);
+  for (size_t w = 0; w < words; ++w) {
+    if (w > 0) out += ' ';
+    size_t letters = 1 + Below(9);
+    for (size_t i = 0; i < letters; ++i) {
+      if (Below(3) == 0) {
+        out += Utf8Letters[Below(8)];
+      } else {
+        out += static_cast<char>('a' + Below(26));
+      }
+    }
+    if (Below(8) == 0) out += ",.;:!?"[Below(6)];
+  }
+  out += "\r\n";
+}
 
 void AppendLine(std::string& out) {
   size_t words = Below(14);
@@ -53,6 +77,8 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
     while (carry.size() < chunk.size()) {
       if (kind == "text") {
         AppendLine(carry);
+      } else if (kind == "utf8") {
+        AppendUtf8Line(carry);
       } else {
         std::string line;
         while (line.size() < (1u << 20) - 64 + Below(128)) AppendLine(line);
@@ -71,7 +97,7 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s text|random|onebyte|lf|longlines MIB FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s text|utf8|random|onebyte|lf|longlines MIB FILE\n", argv[0]);
     return 2;
   }
   std::string kind = argv[1];
@@ -85,6 +111,8 @@ int main(int argc, char** argv) {
   std::string carry;
   for (size_t i = 0; i < mib; ++i) {
     Fill(kind, chunk, carry);
+    // The file ends between characters: a lead byte cut off becomes a blank.
+    if (kind == "utf8" && i + 1 == mib && (chunk.back() & 0xC0) == 0xC0) chunk.back() = ' ';
     if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
       std::perror(argv[3]);
       return 1;
