@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "census/utf8verdict.h"
+
 namespace census {
 
 inline constexpr uint8_t LF = 10, CR = 13, SUB = 26, ESC = 27;
@@ -20,6 +22,9 @@ struct CensusCounterSet {
   int64_t MinLineLength = std::numeric_limits<int64_t>::max();
   int64_t MaxLineLength = -1;  // longest line ended by LF; -1 when none
   int64_t CrLfCount = 0;
+  // With the UTF8 option: the verdict on the bytes counted; otherwise as
+  // for an empty input.
+  Utf8Result Utf8{};
 
   bool operator==(const CensusCounterSet&) const = default;
 };

@@ -9,3 +9,8 @@ add_executable(utf8_tests_portable_scan ${CMAKE_CURRENT_SOURCE_DIR}/utf8_verdict
 target_compile_definitions(utf8_tests_portable_scan PRIVATE QUILVEN_PORTABLE_SCAN)
 target_link_libraries(utf8_tests_portable_scan PRIVATE GTest::gtest_main)
 gtest_discover_tests(utf8_tests_portable_scan TEST_PREFIX portable_scan.)
+
+# The option and the report's lines.
+add_executable(utf8_option_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_option_test.cpp)
+target_link_libraries(utf8_option_tests PRIVATE census_test_support GTest::gtest_main)
+gtest_discover_tests(utf8_option_tests)
