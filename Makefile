@@ -40,5 +40,30 @@ FUZZ_SECONDS ?= 600
 fuzz: deps-test
 	bash tools/fuzz.sh seconds $(FUZZ_SECONDS)
 
+# Installing: PREFIX (default /usr/local) and DESTDIR as usual.
+.PHONY: install install-built uninstall package deps-package
+PREFIX ?= /usr/local
+DESTDIR ?=
+INSTALLED = bin/quilven share/quilven/quilven.HLP share/man/man1/quilven.1.gz
+
+install: build
+	@$(MAKE) --no-print-directory install-built
+
+# Installs what $(BUILD) holds, without building it first.
+install-built:
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
+	@if [ -d "$(DESTDIR)$(PREFIX)/share/quilven" ]; then \
+	  rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/quilven"; fi
+
+deps-package:
+	@bash tools/install-deps.sh package
+
+# The Debian package, in $(BUILD)/: the same files under /usr.
+package: deps-package build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD)

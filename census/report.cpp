@@ -59,13 +59,16 @@ void Write(std::string_view text) { platform::StreamWrite(ReportOutput, text); }
 void WriteField(int64_t value, int width) { Write(FormatField(value, width)); }
 void EndLine() { platform::StreamWriteLineEnd(ReportOutput); }
 
+// A name column: a byte named by itself shows its glyph at a terminal.
+void WriteName(uint8_t code) { platform::StreamWriteCharacters(ReportOutput, NameOf(code)); }
+
 // Positions 1 to 18 of a per-character line: hex code, decimal code, name,
 // count.
 void WriteCharacterPart(uint8_t code, int64_t count) {
   WriteHexByte(code);
   WriteField(code, 4);
   Write(" ");
-  Write(NameOf(code));
+  WriteName(code);
   WriteField(count, 8);
 }
 
@@ -85,7 +88,7 @@ void WriteEscLine(uint8_t follower, int64_t count) {
   WriteField(follower, 4);
   Write("   ESC ");
   Write(" ");
-  Write(NameOf(follower));
+  WriteName(follower);
   WriteField(count, 8);
   EndLine();
 }
@@ -248,7 +251,8 @@ void WriteHeader() {
   Write("    In file: ");
   // The current directory is asked for only when the name needs it.
   bool absolute = !InputName.empty() && InputName[0] == '/';
-  Write(ExpandPath(InputName, absolute ? std::string("/") : platform::CurrentDirectory()));
+  platform::StreamWriteOutsideText(
+      ReportOutput, ExpandPath(InputName, absolute ? std::string("/") : platform::CurrentDirectory()));
   EndLine();
 }
 

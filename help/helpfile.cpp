@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/visibletext.h"
 
 namespace help {
 
@@ -81,18 +82,20 @@ void ReadLine(HelpReader& r, HelpLine& line) {
   }
 }
 
-bool HelpFileReadable() {
+bool HelpFileReadable(const std::string& name) {
   // An installed help file that the user may read but not write is present.
   int mode = platform::FileOpenMode;
   platform::FileOpenMode = platform::ModeReadOnly;
-  bool exists = national::FileExists(HelpFileName);
+  bool exists = national::FileExists(name);
   platform::FileOpenMode = mode;
   return exists;
 }
 
 void ShowNoHelp() {
-  std::string message =
-      "No help available for command " + ReducedHelpName(HelpFileName) + ". Press <RETURN>";
+  std::string name = ReducedHelpName(HelpFileName);
+  // On standard error the program's name must not act on a terminal.
+  if (!onTerminal) name = platform::TextFor(platform::StandardError, name);
+  std::string message = "No help available for command " + name + ". Press <RETURN>";
   if (!onTerminal) {
     WriteMessageLine(message);
     return;
@@ -152,6 +155,19 @@ std::string FormHelpFileName(std::string_view helpDir, std::string_view programP
   return result;
 }
 
+std::string InstalledHelpFileName(std::string_view programPath) {
+  std::string beside = FormHelpFileName("", programPath);
+  size_t nameStart = beside.rfind('/') + 1;  // npos + 1 is 0: no directory
+  return beside.insert(nameStart, "../share/quilven/");
+}
+
+std::string LocateHelpFile(std::string_view helpDir, std::string_view programPath) {
+  std::string name = FormHelpFileName(helpDir, programPath);
+  if (!helpDir.empty() || HelpFileReadable(name)) return name;
+  std::string installed = InstalledHelpFileName(programPath);
+  return HelpFileReadable(installed) ? installed : name;
+}
+
 std::string ReducedHelpName(std::string_view helpFileName) {
   size_t slash = helpFileName.rfind('/');
   std::string_view name =
@@ -190,9 +206,9 @@ void LoadHelpLines() {
 void ShowHelp() {
   LineIndex = 1;
   if (HelpFileName.empty())
-    HelpFileName = FormHelpFileName(national::GetEnvValue("HelpDir"), national::ProgramPath());
+    HelpFileName = LocateHelpFile(national::GetEnvValue("HelpDir"), national::ProgramPath());
   onTerminal = platform::ConsoleBegin();
-  if (!HelpFileReadable()) {
+  if (!HelpFileReadable(HelpFileName)) {
     ShowNoHelp();
     EndHelp(platform::ExitNoHelp);
   }

@@ -55,6 +55,15 @@ void ShowHelp();
 // program.
 std::string FormHelpFileName(std::string_view helpDir, std::string_view programPath);
 
+// Where an install puts the help file: the same name in ../share/quilven/
+// from the program's directory.
+std::string InstalledHelpFileName(std::string_view programPath);
+
+// The help file ShowHelp reads: in HELPDIR when that is not empty; else
+// beside the program (so a build tree keeps working), or failing that where
+// an install puts it. The name beside the program when neither is readable.
+std::string LocateHelpFile(std::string_view helpDir, std::string_view programPath);
+
 // The help file's bare name for the no-help message: no directories, no
 // extension.
 std::string ReducedHelpName(std::string_view helpFileName);

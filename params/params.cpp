@@ -6,6 +6,7 @@
 #include "national/national.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/visibletext.h"
 
 namespace params {
 
@@ -198,7 +199,8 @@ int16_t FindOption(std::string_view name) {
 
 void ReportParamError(std::string_view message) {
   std::string line = ErrorPrefix;
-  line += message;
+  // An argument in the message must not act on a terminal.
+  line += platform::TextFor(platform::StandardError, message);
   line += "\r\n";
   // Standard error keeps the line apart from a report on standard output. A
   // failure to write it has nowhere left to be reported; the exit code still

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/visibletext.h"
 
 namespace platform {
 
@@ -30,7 +32,8 @@ void FatalError(int code, std::string_view where) {
   // but keep a failure from ever turning into 0.
   if (code <= 0 || code > 255) code = 255;
   // Built without the heap: running out of memory is one of the errors.
-  char line[160];
+  const int out = STDOUT_FILENO;
+  char line[512];
   size_t used = 0;
   auto append = [&](std::string_view text) {
     for (char c : text)
@@ -42,11 +45,17 @@ void FatalError(int code, std::string_view where) {
                           static_cast<char>('0' + code % 10)};
   append(std::string_view(digits, 3));
   append(" at ");
-  append(where.substr(0, 100));
+  // Whatever the place ever names must not act on a terminal.
+  std::string_view place = where.substr(0, 100);
+  if (IsTerminal(out)) {
+    used += WriteVisible(place, std::span(line + used, sizeof line - used));
+  } else {
+    append(place);
+  }
   append(".\r\n");
   // Written straight to the descriptor: the report's own buffer may be what
   // failed. A failure here has nowhere left to be reported.
-  WriteBestEffort(STDOUT_FILENO, line, used);
+  WriteBestEffort(out, line, used);
   EndProgram(code);
 }
 

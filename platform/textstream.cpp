@@ -5,6 +5,8 @@
 
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/glyphs.h"
+#include "platform/visibletext.h"
 
 namespace platform {
 
@@ -12,11 +14,13 @@ void StreamBind(TextStream& stream, int fd, bool ownsFd) {
   stream.Fd = fd;
   stream.OwnsFd = ownsFd;
   stream.Used = 0;
+  stream.AtTerminal = false;
 }
 
 void StreamCreate(TextStream& stream, const std::string& name) {
   if (name.empty()) {
     StreamBind(stream, STDOUT_FILENO, false);
+    stream.AtTerminal = IsTerminal(STDOUT_FILENO);
     return;
   }
   int fd = CreateOrTruncate(name);
@@ -51,6 +55,24 @@ void StreamWriteChar(TextStream& stream, char c) {
 }
 
 void StreamWriteLineEnd(TextStream& stream) { StreamWrite(stream, "\r\n"); }
+
+void StreamWriteCharacters(TextStream& stream, std::string_view codes) {
+  if (!stream.AtTerminal) {
+    StreamWrite(stream, codes);
+    return;
+  }
+  std::string glyphs;
+  for (char c : codes) AppendGlyph(glyphs, static_cast<uint8_t>(c));
+  StreamWrite(stream, glyphs);
+}
+
+void StreamWriteOutsideText(TextStream& stream, std::string_view text) {
+  if (!stream.AtTerminal) {
+    StreamWrite(stream, text);
+    return;
+  }
+  StreamWrite(stream, VisibleText(text));
+}
 
 void StreamClose(TextStream& stream) {
   StreamFlush(stream);

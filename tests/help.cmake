@@ -10,7 +10,8 @@ gtest_discover_tests(help_console_test DISCOVERY_MODE PRE_TEST)
 
 # The loader and the pager against a recording console linked in place of
 # the terminal one.
-add_executable(help_viewer_test help_loader.cpp help_pager.cpp help_fakeconsole.cpp help_helpfile_text.cpp)
+add_executable(help_viewer_test help_loader.cpp help_locate.cpp help_pager.cpp help_fakeconsole.cpp
+  help_helpfile_text.cpp)
 target_link_libraries(help_viewer_test PRIVATE quilven_help quilven_national quilven_platform GTest::gtest_main)
 target_compile_definitions(help_viewer_test PRIVATE
   QUILVEN_HELP_FILE="${CMAKE_SOURCE_DIR}/help/quilven.HLP")

@@ -3,6 +3,7 @@
 #   build  - compiler and CMake
 #   test   - the above, GoogleTest, libvterm, clang with libFuzzer
 #   bench  - the above, and the tools the benchmark compares against
+#   package - compiler and CMake, and what builds and checks a Debian package
 # As root the packages are installed with apt-get; otherwise the missing ones
 # are named and the script fails.
 set -euo pipefail
@@ -27,7 +28,13 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
   check libgmock-dev have_file /usr/include/gmock/gmock.h
   check libvterm-dev have_file /usr/include/vterm.h
   check clang have_cmd clang++
+  check mandoc have_cmd mandoc
+  check man-db have_cmd man
   check libclang-rt-14-dev eval 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || [ "$(uname -m)" != x86_64 ]'
+fi
+if [ "$purpose" = package ]; then
+  check dpkg-dev have_cmd dpkg-shlibdeps
+  check lintian have_cmd lintian
 fi
 if [ "$purpose" = bench ]; then
   check dos2unix have_cmd dos2unix

@@ -1,0 +1,453 @@
+// The real program with its standard output or standard error on a
+// pseudo-terminal: the report's character columns as glyphs in their cells
+// (read through a terminal emulator), outside texts in their visible form,
+// and the same runs redirected, byte for byte as they always were.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/glyphs.h"
+#include "tests/help_vterm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PtyRun {
+  std::vector<std::string> Args;
+  std::string Program = QUILVEN_BINARY;
+  std::string Directory;       // the working directory; empty: the test's own
+  bool StdoutOnTerminal = false;
+  bool StderrOnTerminal = false;
+  std::string StdoutFile;      // standard output to this file instead of a pipe
+};
+
+// An argument that stands for the pseudo-terminal's own name.
+const std::string TerminalName = "<the terminal>";
+
+struct Seen {
+  std::string Terminal;  // every byte that reached the terminal
+  std::string Out, Err;  // what went to the pipes
+  int ExitCode = -1;
+};
+
+void ReadInto(int& fd, std::string& into) {
+  char buffer[4096];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    into.append(buffer, static_cast<size_t>(n));
+  } else if (n == 0 || errno != EINTR) {
+    ::close(fd);  // end of a pipe; EIO once the terminal's last writer is gone
+    fd = -1;
+  }
+}
+
+// Runs the program in a session of its own without a controlling terminal
+// (so the help viewer's messages take standard error), with standard input
+// on /dev/null and the chosen streams on a pseudo-terminal that passes the
+// bytes through unchanged.
+Seen RunOnPty(const PtyRun& run) {
+  Seen seen;
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty";
+    return seen;
+  }
+  termios mode{};
+  ::tcgetattr(slave, &mode);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  ::tcsetattr(slave, TCSANOW, &mode);
+  int outPipe[2], errPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) ADD_FAILURE() << "pipe";
+  const char* name = ::ttyname(slave);
+  std::string slaveName = name != nullptr ? name : "";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    int out = run.StdoutOnTerminal ? slave : outPipe[1];
+    if (!run.StdoutFile.empty()) out = ::open(run.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(run.StderrOnTerminal ? slave : errPipe[1], 2);
+    ::closefrom(3);
+    if (!run.Directory.empty() && ::chdir(run.Directory.c_str()) != 0) ::_exit(126);
+    std::vector<std::string> args = run.Args;
+    for (std::string& a : args)
+      if (a == TerminalName) a = slaveName;
+    std::vector<char*> argv{const_cast<char*>(run.Program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* envp[] = {const_cast<char*>("TERM=xterm"), nullptr};
+    ::execve(run.Program.c_str(), argv.data(), envp);
+    ::_exit(127);
+  }
+  // The slave stays open here until the end, so that the terminal lives on
+  // however late the program opens it by name.
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  int fds[3] = {master, outPipe[0], errPipe[0]};
+  std::string* into[3] = {&seen.Terminal, &seen.Out, &seen.Err};
+  auto readReady = [&](int timeoutMs) {
+    pollfd p[3];
+    for (int k = 0; k < 3; ++k) p[k] = {fds[k], POLLIN, 0};
+    if (::poll(p, 3, timeoutMs) <= 0) return false;
+    for (int k = 0; k < 3; ++k)
+      if (fds[k] >= 0 && (p[k].revents & (POLLIN | POLLHUP | POLLERR))) ReadInto(fds[k], *into[k]);
+    return true;
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  bool exited = false;
+  while (!exited && std::chrono::steady_clock::now() < end) {
+    readReady(50);
+    exited = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!exited) {
+    ADD_FAILURE() << "the program did not end";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  while (readReady(0)) {
+  }
+  ::close(slave);
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
+  seen.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return seen;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+struct Scratch {
+  Scratch() {
+    char pattern[] = "/tmp/quilven-terminal-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) ADD_FAILURE() << "mkdtemp";
+    Path = fs::canonical(pattern).string();
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(Path, ignored);
+  }
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+const std::string Letter = std::string(QUILVEN_SOURCE_DIR) + "/samples/letter.txt";
+const std::string HeaderStart = " QUILVEN   v. 1.2          At: ";
+
+// Every byte once, then ESC followed by each byte from 80h on: every byte
+// that is named by itself, in the table, in partner lines and in the ESC
+// list.
+std::string AllBytes() {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+  for (int c = 128; c < 256; ++c) bytes += std::string{'\x1b', static_cast<char>(c)};
+  return bytes;
+}
+
+// The reports these runs have always written, after the two header lines.
+struct Expected {
+  const char* Golden;
+  std::vector<std::string> Options;
+};
+const Expected Reports[] = {
+    {"letter-T-E.report", {"/T", "/E"}},
+    {"allbytes-T-E.report", {"/T", "/E"}},
+    {"allbytes-T-E-C1.report", {"/T", "/E", "/C1"}},
+};
+
+std::string InputFor(const Expected& e, const Scratch& dir) {
+  if (std::string(e.Golden).starts_with("letter")) return Letter;
+  std::string path = dir.File("allbytes.bin");
+  WriteBytes(path, AllBytes());
+  return path;
+}
+
+std::string Golden(const Expected& e) {
+  return ReadBytes(std::string(QUILVEN_SOURCE_DIR) + "/tests/data/" + e.Golden);
+}
+
+vt::Terminal ScreenOf(const std::string& bytes, int rows) {
+  vt::Terminal term = vt::Open(rows, 80);
+  vt::Feed(term, bytes);
+  return term;
+}
+
+TEST(ReportAtTerminal, NationalLettersOfTheLetterShowTheirGlyphsInTheirCells) {
+  PtyRun run;
+  run.Args = {Letter, "/T", "/E"};
+  run.StdoutOnTerminal = true;
+  Seen seen = RunOnPty(run);
+  ASSERT_EQ(seen.ExitCode, 0) << seen.Err;
+  vt::Terminal term = ScreenOf(seen.Terminal, 100);
+  EXPECT_EQ(vt::RowText(term, 1).substr(0, HeaderStart.size()), HeaderStart);
+  EXPECT_EQ(vt::RowText(term, 2), "    In file: " + fs::canonical(Letter).string());
+
+  const std::vector<std::pair<std::string, std::string>> national{
+      {"81", "81 129 ü         1"},
+      {"82", "82 130 é         1"},
+      {"86", "86 134 å         5    &  8F 143 Å         3 ->           8"},
+      {"8F", "8F 143 Å         3"},
+      {"91", "91 145 æ         2    &  92 146 Æ         1 ->           3"},
+      {"92", "92 146 Æ         1"},
+      {"9B", "9B 155 ø         4    &  9D 157 Ø         2 ->           6"},
+      {"9D", "9D 157 Ø         2"},
+  };
+  // Every other line is ASCII and reads as it always did.
+  std::vector<std::string> lines = SplitLines(Golden(Reports[0]));
+  int found = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string expected = WithoutTrailingBlanks(lines[i]);
+    for (const auto& [code, row] : national)
+      if (expected.starts_with(code + " 1")) {
+        expected = row;
+        ++found;
+      }
+    EXPECT_EQ(vt::RowText(term, static_cast<int>(i) + 3), expected) << "line " << i + 3;
+  }
+  EXPECT_EQ(found, 8);
+  int aRing = 1;  // the row of 86h
+  while (aRing < 100 && !vt::RowText(term, aRing).starts_with("86 ")) ++aRing;
+  EXPECT_EQ(vt::CharAt(term, 8, aRing), U'å');
+  EXPECT_EQ(vt::CharAt(term, 9, aRing), U' ');
+  EXPECT_EQ(vt::CharAt(term, 18, aRing), U'5');
+  EXPECT_EQ(vt::CharAt(term, 33, aRing), U'Å');
+  EXPECT_EQ(vt::CharAt(term, 43, aRing), U'3');
+  EXPECT_EQ(vt::CharAt(term, 58, aRing), U'8');
+  vt::Close(term);
+}
+
+// Each line as the terminal shows it: the report's bytes with every byte
+// from 80h on (only names hold them) as its glyph.
+std::string AsShown(const std::string& line) {
+  std::string shown;
+  for (char c : line) {
+    auto code = static_cast<uint8_t>(c);
+    if (code < 0x80) {
+      shown += c;
+    } else {
+      platform::AppendGlyph(shown, code);
+    }
+  }
+  return WithoutTrailingBlanks(shown);
+}
+
+TEST(ReportAtTerminal, EveryByteNamedByItselfShowsItsGlyphInTheNameColumn) {
+  Scratch dir;
+  for (const Expected& e : {Reports[1], Reports[2]}) {
+    SCOPED_TRACE(e.Golden);
+    PtyRun run;
+    run.Args = {InputFor(e, dir)};
+    run.Args.insert(run.Args.end(), e.Options.begin(), e.Options.end());
+    run.StdoutOnTerminal = true;
+    Seen seen = RunOnPty(run);
+    ASSERT_EQ(seen.ExitCode, 0) << seen.Err;
+    std::vector<std::string> lines = SplitLines(Golden(e));
+    vt::Terminal term = ScreenOf(seen.Terminal, static_cast<int>(lines.size()) + 3);
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(vt::RowText(term, static_cast<int>(i) + 3), AsShown(lines[i])) << "line " << i + 3;
+    // The name column of an ESC combination: ESC 9Bh shows o-slash (ESC
+    // with /C1).
+    bool withC1 = e.Options.size() == 3;
+    int escRow = 3 + static_cast<int>(lines.size()) - 128 + (0x9B - 0x80);
+    EXPECT_EQ(vt::RowText(term, escRow).substr(0, 5), "1B 9B");
+    EXPECT_EQ(vt::CharAt(term, 23, escRow), withC1 ? U'E' : U'ø');
+    vt::Close(term);
+  }
+}
+
+TEST(ReportRedirected, ByteForByteAsBeforeInFilesPipesAndReportFiles) {
+  Scratch dir;
+  for (const Expected& e : Reports) {
+    SCOPED_TRACE(e.Golden);
+    std::string input = InputFor(e, dir);
+    std::string header2 = "    In file: " + fs::canonical(input).string() + "\r\n";
+    auto check = [&](const std::string& report, const char* where) {
+      SCOPED_TRACE(where);
+      size_t end1 = report.find("\r\n");
+      ASSERT_NE(end1, std::string::npos);
+      EXPECT_EQ(report.substr(0, HeaderStart.size()), HeaderStart);
+      EXPECT_EQ(end1, HeaderStart.size() + 17);
+      EXPECT_EQ(report.substr(end1 + 2), header2 + Golden(e));
+    };
+    PtyRun run;
+    run.Args = {input};
+    run.Args.insert(run.Args.end(), e.Options.begin(), e.Options.end());
+    Seen piped = RunOnPty(run);
+    EXPECT_EQ(piped.ExitCode, 0);
+    check(piped.Out, "pipe");
+
+    run.StdoutFile = dir.File("stdout.txt");
+    EXPECT_EQ(RunOnPty(run).ExitCode, 0);
+    check(ReadBytes(run.StdoutFile), "file");
+
+    // A report file stays raw while standard output is a terminal.
+    run.StdoutFile.clear();
+    run.StdoutOnTerminal = true;
+    run.Args.insert(run.Args.begin() + 1, dir.File("report.txt"));
+    Seen seen = RunOnPty(run);
+    EXPECT_EQ(seen.ExitCode, 0);
+    EXPECT_EQ(seen.Terminal, "");
+    check(ReadBytes(dir.File("report.txt")), "report file");
+
+    // So does a report file that is itself a terminal.
+    run.StdoutOnTerminal = false;
+    run.Args[1] = TerminalName;
+    seen = RunOnPty(run);
+    EXPECT_EQ(seen.ExitCode, 0);
+    EXPECT_EQ(seen.Out + seen.Err, "");
+    check(seen.Terminal, "report file on the terminal");
+  }
+}
+
+// Names and arguments that would act on a terminal, with the form in which
+// a terminal is to show them.
+struct Hostile {
+  const char* What;
+  std::string Raw;
+  std::string Visible;
+};
+const Hostile HostileTexts[] = {
+    {"clear screen", "a\x1b[2Jb", "a\\x1B[2Jb"},
+    {"bell", "bel\a", "bel\\x07"},
+    {"lone CSI byte", "x\x9b" "2J", "x\\x9B2J"},
+    {"invalid UTF-8", "bad\xc3(\xff", "bad\\xC3(\\xFF"},
+    {"C1 CSI in UTF-8", "c1\xc2\x9b" "1m", "c1\\xC2\\x9B1m"},
+    {"title, then a bell", "t\x1b]0;owned\a", "t\\x1B]0;owned\\x07"},
+    {"valid national letters", "bl\xc3\xa5", "bl\xc3\xa5"},
+};
+
+// The run, at the terminal and redirected, and its line as each is to
+// show it.
+void ExpectBothWays(PtyRun run, const std::string& atTerminal, const std::string& redirected,
+                    int exitCode, bool onStdout) {
+  (onStdout ? run.StdoutOnTerminal : run.StderrOnTerminal) = true;
+  Seen seen = RunOnPty(run);
+  EXPECT_EQ(seen.ExitCode, exitCode);
+  EXPECT_EQ(seen.Terminal.substr(0, seen.Terminal.find("\r\n") + 2), atTerminal) << "at the terminal";
+  (onStdout ? run.StdoutOnTerminal : run.StderrOnTerminal) = false;
+  seen = RunOnPty(run);
+  EXPECT_EQ(seen.ExitCode, exitCode);
+  EXPECT_EQ(seen.Terminal, "");
+  std::string& stream = onStdout ? seen.Out : seen.Err;
+  EXPECT_EQ(stream.substr(0, stream.find("\r\n") + 2), redirected) << "redirected";
+}
+
+std::string SecondLine(const std::string& text) {
+  size_t start = text.find("\r\n") + 2;
+  return text.substr(start, text.find("\r\n", start) + 2 - start);
+}
+
+TEST(HostileText, HeaderPathOnStandardOutput) {
+  for (const Hostile& h : HostileTexts) {
+    SCOPED_TRACE(h.What);
+    Scratch dir;
+    WriteBytes(dir.File(h.Raw + ".txt"), "x");
+    PtyRun run;
+    run.Args = {h.Raw + ".txt", "/D:OFF"};
+    run.Directory = dir.Path;
+    run.StdoutOnTerminal = true;
+    Seen seen = RunOnPty(run);
+    EXPECT_EQ(seen.ExitCode, 0);
+    EXPECT_EQ(SecondLine(seen.Terminal), "    In file: " + dir.File(h.Visible) + ".txt\r\n");
+    run.StdoutOnTerminal = false;
+    seen = RunOnPty(run);
+    EXPECT_EQ(SecondLine(seen.Out), "    In file: " + dir.File(h.Raw) + ".txt\r\n");
+  }
+}
+
+TEST(HostileText, ParameterErrorsOnStandardError) {
+  for (const Hostile& h : HostileTexts) {
+    SCOPED_TRACE(h.What);
+    Scratch dir;
+    PtyRun run;
+    run.Directory = dir.Path;
+    run.Args = {h.Raw + ".txt"};
+    ExpectBothWays(run, "Parameters: File not known, parameter: " + h.Visible + ".txt\r\n",
+                   "Parameters: File not known, parameter: " + h.Raw + ".txt\r\n", 2, false);
+    run.Args = {"/E:" + h.Raw};
+    ExpectBothWays(run, "Parameters: Illegal ON/OFF option: /ESCLIST:" + h.Visible + "\r\n",
+                   "Parameters: Illegal ON/OFF option: /ESCLIST:" + h.Raw + "\r\n", 2, false);
+  }
+}
+
+// The no-help message is shown in code page 865 glyphs, as the program's
+// own texts are; the program's name in it is first made visible at a
+// terminal.
+std::string InGlyphs(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    auto code = static_cast<uint8_t>(c);
+    if (platform::IsConsoleControl(code)) {
+      shown += c;
+    } else {
+      platform::AppendGlyph(shown, code);
+    }
+  }
+  return shown;
+}
+
+TEST(HostileText, ProgramNameInTheNoHelpMessageOnStandardError) {
+  for (const Hostile& h : HostileTexts) {
+    SCOPED_TRACE(h.What);
+    Scratch dir;
+    PtyRun run;
+    run.Program = dir.File(h.Raw);
+    fs::copy_file(QUILVEN_BINARY, run.Program);
+    fs::permissions(run.Program, fs::perms::owner_all);
+    auto message = [](const std::string& name) {
+      return InGlyphs("No help available for command " + name + ". Press <RETURN>") + "\r\n";
+    };
+    ExpectBothWays(run, message(h.Visible), message(h.Raw), 1, false);
+  }
+}
+
+TEST(HostileText, RuntimeErrorLineNamesNoFile) {
+  Scratch dir;
+  WriteBytes(dir.File("in.txt"), "x");
+  PtyRun run;
+  run.Args = {"--", dir.File("in.txt"), dir.File("nodir/") + HostileTexts[0].Raw};
+  // Whichever stream carries the line, it is the same at a terminal.
+  run.StdoutOnTerminal = run.StderrOnTerminal = true;
+  Seen seen = RunOnPty(run);
+  EXPECT_EQ(seen.ExitCode, 2);
+  EXPECT_EQ(seen.Terminal, "Runtime error 002 at create report file.\r\n");
+  run.StdoutOnTerminal = run.StderrOnTerminal = false;
+  seen = RunOnPty(run);
+  EXPECT_EQ(seen.Out + seen.Err, "Runtime error 002 at create report file.\r\n");
+}
+
+}  // namespace
