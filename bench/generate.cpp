@@ -1,8 +1,9 @@
 // Writes a benchmark input of the given kind and size:
 //   quilven_benchgen KIND MIB FILE
 // KIND: text (CR-LF lines of words with national letters and printer ESC
-// sequences), utf8 (CR-LF lines of words, a third of the letters beyond
-// ASCII, valid UTF-8 to the end), random, onebyte, lf, longlines (lines of
+// sequences), ascii (the same without the national letters), utf8 (CR-LF
+// lines of words, a third of the letters beyond ASCII, valid UTF-8 to the
+// end), random, onebyte, lf, longlines (lines of
 // about 1 MiB).
 #include <cstdint>
 #include <cstdio>
@@ -51,13 +52,15 @@ void AppendUtf8Line(std::string& out) {
   out += "\r\n";
 }
 
-void AppendLine(std::string& out) {
+void AppendLine(std::string& out, bool asciiOnly = false) {
+  // The letters before the national ones are ASCII.
+  const uint32_t letterCount = asciiOnly ? sizeof Letters - 9 : sizeof Letters - 1;
   size_t words = Below(14);
   for (size_t w = 0; w < words; ++w) {
     if (w > 0) out += ' ';
     if (Below(12) == 0) out += EscSequences[Below(5)];
     size_t letters = 1 + Below(9);
-    for (size_t i = 0; i < letters; ++i) out += Letters[Below(sizeof Letters - 1)];
+    for (size_t i = 0; i < letters; ++i) out += Letters[Below(letterCount)];
     if (Below(8) == 0) out += ",.;:!?"[Below(6)];
   }
   out += "\r\n";
@@ -77,6 +80,8 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
     while (carry.size() < chunk.size()) {
       if (kind == "text") {
         AppendLine(carry);
+      } else if (kind == "ascii") {
+        AppendLine(carry, true);
       } else if (kind == "utf8") {
         AppendUtf8Line(carry);
       } else {
@@ -97,7 +102,7 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s text|utf8|random|onebyte|lf|longlines MIB FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s text|ascii|utf8|random|onebyte|lf|longlines MIB FILE\n", argv[0]);
     return 2;
   }
   std::string kind = argv[1];

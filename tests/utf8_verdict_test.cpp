@@ -188,6 +188,31 @@ TEST(Utf8Verdict, FastEqualsReferenceOnRandomInputs) {
   }
 }
 
+// Each crafted case in the middle of long valid text, at every place of a
+// 64-byte window: the vector check of valid stretches must see each fault.
+TEST(Utf8Verdict, CraftedCasesInsideLongValidText) {
+  std::mt19937_64 rng(3629);
+  Bytes before = RandomText(rng, 5000, 0), after = RandomText(rng, 5000, 0);
+  // Valid to the end: the cut of RandomText may leave a sequence open.
+  while (census::JudgeReference(before).Kind != Utf8Kind::Valid) before.pop_back();
+  while (census::JudgeReference(after).Kind != Utf8Kind::Valid) after.pop_back();
+  // ASCII after the case: a sequence it leaves open must not pass unseen
+  // when the vector check skips a block of ASCII.
+  after.insert(after.begin(), 130, 'b');
+  for (const Case& c : CraftedCases()) {
+    for (size_t shift = 0; shift < 64; ++shift) {
+      Bytes in(shift, 'a');
+      in.insert(in.end(), before.begin(), before.end());
+      in.insert(in.end(), c.Input.begin(), c.Input.end());
+      in.insert(in.end(), after.begin(), after.end());
+      Utf8Verdict whole = FastVerdict(in, 0, in.size());
+      ASSERT_EQ(census::FinishVerdict(whole, CountsOf(in)), census::JudgeReference(in))
+          << c.Name << " at " << shift;
+      ASSERT_EQ(whole, PlainVerdict(in)) << c.Name << " at " << shift;
+    }
+  }
+}
+
 // The same figures when the bytes are handed over in pieces, as the census
 // reads them.
 TEST(Utf8Verdict, JudgingOnInPiecesIsJudgingAtOnce) {
