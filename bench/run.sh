@@ -103,6 +103,17 @@ for kind in "${kinds[@]}"; do
 done
 
 check "quilven peak RSS in KiB, all files < 4096" "x < 4096" "$max_rss"
+
+# The parser: 2 MiB of options inside one process, and the whole program
+# with as many options as the argument limit lets a command line hold.
+echo
+echo "== options: 2 MiB of /E through the parser; 8 arguments of 60000 /E through the program"
+read -r optbytes optsecs <<<"$("${pin[@]}" "$build/bench/quilven_parsebench" 2 "$runs")"
+printf '  %-28s %10s bytes %10.4f s\n' "ParseCommandLine" "$optbytes" "$optsecs"
+o=$(printf '/E%.0s' $(seq 60000))
+read -r wholesecs _ <<<"$("${pin[@]}" "$measure" "$runs" "$quilven" /dev/null $o $o $o $o $o $o $o $o /D:OFF)"
+printf '  %-28s %10s bytes %10.4f s\n' "quilven /dev/null /E..." $((8 * ${#o})) "$wholesecs"
+check "options: 2 MiB parsed in seconds < 0.1" "x < 0.1" "$optsecs"
 echo
 echo "Targets:"
 printf '%s\n' "${summary[@]}"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "census/census.h"
+#include "census/json.h"
 #include "census/report.h"
 #include "help/helpfile.h"
 #include "national/national.h"
@@ -30,9 +31,43 @@ void WriteVersion() {
   if (code != 0) platform::FatalError(code, "write version");
 }
 
+// The arguments without every --json before the first "--", which no file
+// name can be (a file of that name is "./--json", or given after "--").
+std::vector<std::string> WithoutJsonSwitch(std::span<const std::string> args, bool& found) {
+  std::vector<std::string> rest;
+  bool optionsEnded = false;
+  found = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == JsonSwitch) {
+      found = true;
+      continue;
+    }
+    if (arg == "--") optionsEnded = true;
+    rest.push_back(arg);
+  }
+  return rest;
+}
+
+void WriteTextReport() {
+  WriteHeader();
+  BuildCharNameTable();
+  RunCensus();
+  WriteReport();
+}
+
+// The document is written only once the census is complete, so a run that
+// fails leaves no document that looks whole.
+void WriteJsonReport() {
+  // The path is made where the header would be written, so that a failure
+  // to name it ends the run at the same point.
+  JsonInput input{InputPathText(), InputName.empty()};
+  RunCensus();
+  platform::StreamWrite(ReportOutput, JsonDocument(CensusCounters, OptionFlags, input));
+}
+
 }  // namespace
 
-void Initialise(std::span<const std::string> args) {
+ReportForm Initialise(std::span<const std::string> args) {
   if (args.empty() || (args.size() == 1 && args[0] == "--help")) {
     help::ShowHelp();
     platform::EndProgram(platform::ExitSuccess);
@@ -42,7 +77,9 @@ void Initialise(std::span<const std::string> args) {
     platform::EndProgram(platform::ExitSuccess);
   }
 
-  params::ParseCommandLine(args, ParamTable.data(), ParamCount, OptionTable.data(), OptionCount);
+  bool json = false;
+  std::vector<std::string> rest = WithoutJsonSwitch(args, json);
+  params::ParseCommandLine(rest, ParamTable.data(), ParamCount, OptionTable.data(), OptionCount);
 
   OptionFlags.EscList = IsOn(EscListOption);
   OptionFlags.Details = IsOn(DetailsOption);
@@ -66,6 +103,7 @@ void Initialise(std::span<const std::string> args) {
     params::ReportParamError("Report file is the input file: " + OutputName);
 
   platform::StreamCreate(ReportOutput, OutputName);
+  return json ? ReportForm::Json : ReportForm::Text;
 }
 
 int RunProgram(int argc, char** argv) {
@@ -76,12 +114,11 @@ int RunProgram(int argc, char** argv) {
   national::InitNationalTables(platform::SystemDosServices());
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  Initialise(args);
-
-  WriteHeader();
-  BuildCharNameTable();
-  RunCensus();
-  WriteReport();
+  if (Initialise(args) == ReportForm::Json) {
+    WriteJsonReport();
+  } else {
+    WriteTextReport();
+  }
 
   CloseInput();
   // The last piece of the report is written here; its failure is fatal like

@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "params/params.h"
 #include "platform/textstream.h"
@@ -32,13 +33,26 @@ inline constexpr int16_t OptionCount = 6;
 extern std::array<params::ParamDescriptor, ParamCount> ParamTable;
 extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
 
-// The text written for --version.
-inline constexpr const char* VersionText = "QUILVEN v. 1.2";
+#ifndef QUILVEN_VERSION
+#error "QUILVEN_VERSION is set by the build from the CMake project version"
+#endif
+
+// The program's version, from the build's project version, and the text
+// written for --version.
+inline constexpr std::string_view ProgramVersion = QUILVEN_VERSION;
+inline constexpr std::string_view VersionText = "QUILVEN v. " QUILVEN_VERSION;
+
+// What the run writes: the text report, or the census as one JSON document
+// (--json anywhere before "--").
+enum class ReportForm { Text, Json };
+
+// The switch that asks for the JSON document.
+inline constexpr const char* JsonSwitch = "--json";
 
 // Either ends the program (help shown, version written, a parameter error)
 // or returns with the settings established, the input open and
 // ReportOutput created.
-void Initialise(std::span<const std::string> args);
+ReportForm Initialise(std::span<const std::string> args);
 
 // The whole run; returns the exit code of an orderly end.
 int RunProgram(int argc, char** argv);

@@ -6,6 +6,7 @@
 
 #include "census/census.h"
 #include "census/driver.h"
+#include "platform/files.h"
 
 namespace census {
 
@@ -14,7 +15,6 @@ std::array<std::array<char, 3>, 256> CharNameTable{};
 namespace {
 
 constexpr std::string_view DigitTable = "0123456789ABCDEF";
-constexpr std::string_view ProgramVersion = "1.2";
 
 constexpr std::array<uint8_t, 256> MakePartnerTable() {
   std::array<uint8_t, 256> t{};
@@ -116,6 +116,18 @@ void WriteUtf8Verdict(const Utf8Result& v) {
                     " (a decoder writes one U+FFFD for each)");
       break;
   }
+}
+
+// The header's path of the input. The current directory is asked for only
+// when the name needs it. Where it has been removed, the file that was opened
+// still has a path; where not even that can be had, the name stands as given.
+std::string InputPath() {
+  if (!InputName.empty() && InputName[0] == '/') return ExpandPath(InputName, "/");
+  std::string currentDirectory;
+  if (platform::TryCurrentDirectory(currentDirectory)) return ExpandPath(InputName, currentDirectory);
+  if (InputName.empty()) return InputName;
+  std::string opened = platform::PathOfOpenFile(InputDescriptor());
+  return opened.empty() ? InputName : opened;
 }
 
 void WriteCharacterLine(uint8_t code) {
@@ -249,12 +261,13 @@ void WriteHeader() {
   WriteTime(ReportOutput, now);
   EndLine();
   Write("    In file: ");
-  // The current directory is asked for only when the name needs it.
-  bool absolute = !InputName.empty() && InputName[0] == '/';
-  platform::StreamWriteOutsideText(
-      ReportOutput, ExpandPath(InputName, absolute ? std::string("/") : platform::CurrentDirectory()));
+  platform::StreamWriteOutsideText(ReportOutput, InputPathText());
   EndLine();
 }
+
+std::string_view ProgramVersionText() { return ProgramVersion; }
+
+std::string InputPathText() { return InputPath(); }
 
 void BuildCharNameTable() {
   for (int i = 0; i < 256; ++i) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/dos.h"
 #include "platform/textstream.h"
@@ -48,6 +49,9 @@ std::string ExpandPath(const std::string& name, const std::string& currentDirect
 
 // The two header lines: program, version, date and time; the input's path.
 void WriteHeader();
+// The program's version and the input's path as the header writes them.
+std::string_view ProgramVersionText();
+std::string InputPathText();
 // Fills CharNameTable; the C1 flag decides codes 128 to 159.
 void BuildCharNameTable();
 // Everything after the header, from CensusCounters and OptionFlags.

@@ -436,14 +436,17 @@ Utf8Result FinishVerdict(const Utf8Verdict& v, const std::array<int64_t, 256>& b
   for (int b = 0x80; b < 0x100; ++b) high += byteCounts[b];
   for (int b = 0x80; b < 0xC0; ++b) continuations += byteCounts[b];
   for (int b = 0xC0; b < 0x100; ++b) leads += byteCounts[b];
-  if (high == 0) return result;
+  int64_t total = 0;
+  for (int64_t count : byteCounts) total += count;
+  if (high == 0) {
+    result.CodePoints = total;
+    return result;
+  }
   // At the start of the input the head's bytes continue nothing.
   int64_t open = v.State != Utf8Start ? 1 : 0;
   result.Faults = v.HeadLength + v.Faults + open;
   if (result.Faults == 0) {
     result.Kind = Utf8Kind::Valid;
-    int64_t total = 0;
-    for (int64_t count : byteCounts) total += count;
     result.CodePoints = total - continuations;
     result.BeyondAscii = leads;
     result.ByteOrderMark = v.Length >= 3 && v.First == std::array<uint8_t, 3>{0xEF, 0xBB, 0xBF};
@@ -485,7 +488,7 @@ Utf8Result JudgeReference(std::span<const uint8_t> input) {
     }
     i += taken;
   }
-  if (!high) return Utf8Result{};
+  if (!high) return {Utf8Kind::PureAscii, static_cast<int64_t>(n), 0, false, -1, 0};
   if (r.Faults > 0) {
     r.Kind = Utf8Kind::Invalid;
     r.CodePoints = r.BeyondAscii = 0;

@@ -52,7 +52,7 @@ enum class Utf8Kind : uint8_t { PureAscii, Valid, Invalid };
 
 struct Utf8Result {
   Utf8Kind Kind = Utf8Kind::PureAscii;
-  int64_t CodePoints = 0;    // Valid: the characters of the input
+  int64_t CodePoints = 0;    // PureAscii, Valid: the characters of the input
   int64_t BeyondAscii = 0;   // Valid: those above U+007F
   bool ByteOrderMark = false;  // Valid: the input begins with EF BB BF
   int64_t FirstFault = -1;   // Invalid: offset of the first byte of the first maximal ill-formed subpart

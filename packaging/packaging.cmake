@@ -8,18 +8,20 @@
 find_program(QUILVEN_GZIP gzip REQUIRED)
 
 # Man pages are installed compressed, as Debian does; -n leaves the name and
-# time out, so the same page gives the same bytes.
+# time out, so the same page gives the same bytes. The version is put in
+# first.
+configure_file(man/quilven.1 ${CMAKE_BINARY_DIR}/quilven.1 @ONLY)
 set(QUILVEN_MAN_PAGE ${CMAKE_BINARY_DIR}/quilven.1.gz)
 add_custom_command(OUTPUT ${QUILVEN_MAN_PAGE}
-  COMMAND sh -c "'${QUILVEN_GZIP}' -9n <'${CMAKE_SOURCE_DIR}/man/quilven.1' >'${QUILVEN_MAN_PAGE}'"
-  DEPENDS ${CMAKE_SOURCE_DIR}/man/quilven.1
+  COMMAND sh -c "'${QUILVEN_GZIP}' -9n <'${CMAKE_BINARY_DIR}/quilven.1' >'${QUILVEN_MAN_PAGE}'"
+  DEPENDS ${CMAKE_BINARY_DIR}/quilven.1
   COMMENT "Compressing the man page"
   VERBATIM)
 add_custom_target(quilven_man_page DEPENDS ${QUILVEN_MAN_PAGE})
 add_dependencies(quilven quilven_man_page)
 
 install(TARGETS quilven RUNTIME DESTINATION bin COMPONENT program)
-install(FILES help/quilven.HLP DESTINATION share/quilven COMPONENT program)
+install(FILES ${CMAKE_BINARY_DIR}/quilven.HLP DESTINATION share/quilven COMPONENT program)
 install(FILES ${QUILVEN_MAN_PAGE} DESTINATION share/man/man1 COMPONENT program)
 
 # What only the package carries: its copyright and changelog.

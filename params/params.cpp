@@ -162,34 +162,37 @@ void ParseOptions(std::string_view text, ParamDescriptor* optionTable, int16_t o
   int savedMode = EnterReadOnlyMode();
   currentOptions = optionTable;
   currentOptionCount = optionCount;
-  std::string rest(text);
+  // One pass: each item is looked at where it stands, never copied along
+  // with the rest of the text.
+  std::string_view rest = text;
 
-  while (rest.find('/') != std::string::npos) {
+  while (rest.find('/') != std::string_view::npos) {
     // The first character opens the item and is not examined.
-    std::string_view r = std::string_view(rest).substr(1);
+    std::string_view r = rest.substr(1);
     size_t end = r.find('/');
-    std::string item(r.substr(0, end));
-    std::string next = end == std::string_view::npos ? std::string() : std::string(r.substr(end));
+    std::string_view item = r.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : r.substr(end);
 
     size_t colon = item.find(':');
-    std::string name = item.substr(0, colon);
-    std::string value = colon == std::string::npos ? std::string() : item.substr(colon + 1);
+    std::string_view name = item.substr(0, colon);
+    std::string_view value =
+        colon == std::string_view::npos ? std::string_view() : item.substr(colon + 1);
 
     if (name.empty()) ReportParamError(" Option must be specifyed: /");
     int16_t k = FindOption(name);
-    if (k == -1) ReportParamError(" Option not unique:  /" + name);
-    if (k == 0) ReportParamError(" Option not found:  /" + name);
+    if (k == -1) ReportParamError(" Option not unique:  /" + std::string(name));
+    if (k == 0) ReportParamError(" Option not found:  /" + std::string(name));
     ApplyValue(optionTable[k - 1], value, Source::Option);
-
-    rest = next;
   }
   platform::FileOpenMode = savedMode;
 }
 
 int16_t FindOption(std::string_view name) {
+  // No name is longer than the capacity: a longer one matches none, and is
+  // not upper-cased whole to find that out.
+  if (name.size() > OptionNameCapacity) return 0;
   std::string wanted = national::UpperCaseString(name);
   int16_t result = 0;
-  if (wanted.size() > OptionNameCapacity) return result;
   for (int16_t i = 1; i <= currentOptionCount; ++i) {
     if (!std::string_view(currentOptions[i - 1].Name).starts_with(wanted)) continue;
     result = result == 0 ? i : static_cast<int16_t>(-1);

@@ -18,11 +18,15 @@ void OnInterrupt(int) { breakFlag = 1; }
 }  // namespace
 
 void InstallBreakHandler() {
+  // A caller that set SIGINT to be ignored (a script's background job, say)
+  // asked that Ctrl-C leave the program running.
+  struct sigaction previous {};
+  if (::sigaction(SIGINT, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
 }
 
 bool BreakRequested() { return breakFlag != 0; }

@@ -7,7 +7,8 @@
 namespace platform {
 
 // Installs the SIGINT handler (without SA_RESTART, so that a read waiting on
-// a pipe or a terminal returns and the break is noticed at once).
+// a pipe or a terminal returns and the break is noticed at once), unless
+// SIGINT was ignored at start: then it stays ignored.
 void InstallBreakHandler();
 
 // True once Ctrl-C has been pressed.

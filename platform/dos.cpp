@@ -59,6 +59,13 @@ std::string CurrentDirectory() {
   return std::string(cwd.get());
 }
 
+bool TryCurrentDirectory(std::string& directory) {
+  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), free);
+  if (!cwd) return false;
+  directory = cwd.get();
+  return true;
+}
+
 DateTime LocalDateTime() {
   std::time_t now = std::time(nullptr);
   std::tm local {};

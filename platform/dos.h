@@ -44,6 +44,10 @@ std::string RunningProgramPath();
 // One that cannot be named (removed, say) is a fatal error.
 std::string CurrentDirectory();
 
+// The same without the fatal error: false, and directory untouched, when the
+// current directory cannot be named.
+bool TryCurrentDirectory(std::string& directory);
+
 struct DateTime {
   int Year, Month, Day, Hour, Minute;
 };

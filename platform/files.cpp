@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +16,55 @@ int FileOpenMode = ModeReadWrite;
 
 namespace {
 
+// The identities (device, inode) of the stand-ins put on standard
+// descriptors that were closed at start; unused entries hold no identity.
+struct FileIdentity {
+  bool Used = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+std::array<FileIdentity, 3> closedAtStart{};
+
+bool IsClosedStandardDescriptor(const struct stat& st) {
+  for (const FileIdentity& id : closedAtStart)
+    if (id.Used && id.Device == st.st_dev && id.Inode == st.st_ino) return true;
+  return false;
+}
+
+// stat, except that a name leading to a standard descriptor closed at start
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1) does not exist, as it does not
+// for any other program.
+int StatName(const std::string& name, struct stat& st) {
+  if (::stat(name.c_str(), &st) != 0) return -errno;
+  return IsClosedStandardDescriptor(st) ? -ENOENT : 0;
+}
+
+bool NamesClosedStandardDescriptor(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && IsClosedStandardDescriptor(st);
+}
+
+// A file of its own that no name of the file system leads to, held by a
+// descriptor on which every read and write fails (EBADF): a path-only
+// descriptor on an anonymous memory file. -1 where the system has none.
+int UniqueDeadDescriptor() {
+  int memory = ::memfd_create("closed", MFD_CLOEXEC);
+  if (memory < 0) return -1;
+  std::string link = "/proc/self/fd/" + std::to_string(memory);
+  int pathOnly = ::open(link.c_str(), O_PATH | O_CLOEXEC);
+  ::close(memory);
+  return pathOnly;
+}
+
+// The stand-in where a unique one cannot be had: /dev/null opened in the
+// direction the descriptor is never used in, so that reads from a
+// write-only and writes to a read-only descriptor fail with EBADF.
+int NullDescriptorFacingAway(int fd) {
+  return ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+}
+
 int OpenExistingWith(const std::string& name, int mode, int extraFlags) {
+  if (NamesClosedStandardDescriptor(name)) return -ENOENT;
   int access = mode == ModeReadOnly ? O_RDONLY : O_RDWR;
   int fd;
   do {
@@ -43,6 +93,13 @@ int OpenExisting(const std::string& name, int mode) {
 }
 
 bool CanOpenExisting(const std::string& name, int mode) {
+  struct stat st {};
+  if (StatName(name, st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // Opening anything but a regular file can take what it holds: a FIFO's
+  // writer would be let in and its data dropped with the pipe, a device
+  // might act. Such a file exists when it is found; the one open is the
+  // census's.
+  if (!S_ISREG(st.st_mode)) return true;
   int fd = OpenExistingWith(name, mode, O_NONBLOCK);
   if (fd < 0) return false;
   CloseOrFail(fd, "close file");
@@ -52,24 +109,31 @@ bool CanOpenExisting(const std::string& name, int mode) {
 void ReserveStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // Opened in the direction the descriptor is never used in: reads from a
-    // write-only and writes to a read-only descriptor fail with EBADF.
-    int spare = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY));
-    if (spare >= 0 && spare != fd) {
-      ::dup2(spare, fd);
+    int spare = UniqueDeadDescriptor();
+    if (spare < 0) spare = NullDescriptorFacingAway(fd);
+    if (spare < 0) continue;
+    if (spare != fd) {
+      ::dup2(spare, fd);  // without close-on-exec, as a standard descriptor
       ::close(spare);
+    } else {
+      ::fcntl(fd, F_SETFD, 0);
     }
+    // Only a stand-in of its own can stand for the closed descriptor's
+    // names; /dev/null is a name of its own that must keep working.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISCHR(st.st_mode))
+      closedAtStart[static_cast<size_t>(fd)] = {true, st.st_dev, st.st_ino};
   }
 }
 
 bool IsExistingFile(const std::string& name) {
   struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return StatName(name, st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool IsExistingDirectory(const std::string& name) {
   struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatName(name, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 long ReadSome(int fd, void* buffer, size_t size) {
@@ -82,6 +146,7 @@ long ReadSome(int fd, void* buffer, size_t size) {
 }
 
 int CreateOrTruncate(const std::string& name) {
+  if (NamesClosedStandardDescriptor(name)) return -ENOENT;
   int fd;
   do {
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
@@ -92,8 +157,23 @@ int CreateOrTruncate(const std::string& name) {
 
 bool IsSameFile(int fd, const std::string& name) {
   struct stat a {}, b {};
-  if (::fstat(fd, &a) != 0 || ::stat(name.c_str(), &b) != 0) return false;
+  if (::fstat(fd, &a) != 0 || StatName(name, b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string PathOfOpenFile(int fd) {
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string target(4096, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < target.size()) {
+      target.resize(static_cast<size_t>(n));
+      // Anything else (a pipe, a socket) is no path.
+      return !target.empty() && target[0] == '/' ? target : std::string();
+    }
+    target.resize(target.size() * 2);
+  }
 }
 
 void CloseOrFail(int fd, const char* where) {

@@ -22,14 +22,19 @@ inline constexpr int ModeReadWrite = 2;
 int OpenExisting(const std::string& name, int mode);
 
 // True when an existing file (not a directory) of that name can be opened in
-// the given mode. Nothing is read or created; a FIFO or a device is never
-// waited on.
+// the given mode. Only a regular file is opened to find out, and closed
+// again; a FIFO, a device or a socket is never opened and exists when it is
+// found, so that the input is opened once, by the census, and nothing is
+// lost or waited on before.
 bool CanOpenExisting(const std::string& name, int mode);
 
 // Gives each of standard input, output and error that is closed a
 // descriptor on which every transfer fails (EBADF), so that no file the
 // program opens can take its number and receive what was meant for it, and
-// a report written to a closed standard output still fails.
+// a report written to a closed standard output still fails. The closed
+// descriptor's names (/dev/stdout, /dev/fd/1, /proc/self/fd/1 and any link
+// to them) stay what they are for other programs: names of no file. Every
+// function here that takes a name treats them so (ENOENT).
 void ReserveStandardDescriptors();
 
 // What the command line needs to know about a name.
@@ -48,6 +53,10 @@ int CreateOrTruncate(const std::string& name);
 // True when the descriptor and the named file are the same file (the same
 // device and inode). False when the name does not exist.
 bool IsSameFile(int fd, const std::string& name);
+
+// The absolute path of the file open on fd, as the system knows it; empty
+// when it cannot tell.
+std::string PathOfOpenFile(int fd);
 
 // Closes a descriptor; a failure is a fatal input/output error at 'where'.
 void CloseOrFail(int fd, const char* where);

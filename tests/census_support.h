@@ -55,6 +55,6 @@ extern const std::string WorkedExampleBody;
 extern const std::string WorkedExampleBodyWithTotal;
 
 // The form of the report's first header line, without its line end.
-inline const std::string HeaderLineForm = " QUILVEN   v. 1.2          At: ####-##-##  ##:##";
+inline const std::string HeaderLineForm = " QUILVEN   v. " QUILVEN_VERSION "          At: ####-##-##  ##:##";
 
 }  // namespace censustest

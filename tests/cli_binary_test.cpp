@@ -115,7 +115,7 @@ TEST_F(Program, AcceptedCommandLinesEndWithExitCode0) {
 TEST_F(Program, Version) {
   RunResult o = Run({"--version"});
   EXPECT_EQ(o.ExitCode, 0);
-  EXPECT_EQ(o.Out, "QUILVEN v. 1.2\r\n");
+  EXPECT_EQ(o.Out, "QUILVEN v. " QUILVEN_VERSION "\r\n");
   EXPECT_EQ(o.Err, "");
 }
 

@@ -28,6 +28,16 @@ TEST(Glyphs, NoByteShowsAsAControl) {
   EXPECT_EQ(s, "ø" "Ø" "←" "│" " " "A" "ß" "æ");
 }
 
+// Written out from the code page's chart, not from the table under test.
+TEST(Glyphs, TheUpperHalfOfCodePage865) {
+  const std::string chart =
+      "ÇüéâäàåçêëèïîìÄÅ" "ÉæÆôöòûùÿÖÜø£Ø₧ƒ" "áíóúñÑªº¿⌐¬½¼¡«¤" "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧" "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" "αßΓπΣσµτΦΘΩδ∞φε∩" "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+  std::string shown;
+  for (int c = 128; c < 256; ++c) platform::AppendGlyph(shown, static_cast<uint8_t>(c));
+  EXPECT_EQ(shown, chart);
+}
+
 class ScreenOnTerminal : public ::testing::Test {
  protected:
   void Start(int rows, int columns) {

@@ -14,7 +14,8 @@ add_executable(help_viewer_test help_loader.cpp help_locate.cpp help_pager.cpp h
   help_helpfile_text.cpp)
 target_link_libraries(help_viewer_test PRIVATE quilven_help quilven_national quilven_platform GTest::gtest_main)
 target_compile_definitions(help_viewer_test PRIVATE
-  QUILVEN_HELP_FILE="${CMAKE_SOURCE_DIR}/help/quilven.HLP")
+  QUILVEN_HELP_FILE="${CMAKE_BINARY_DIR}/quilven.HLP"
+  QUILVEN_HELP_SOURCE="${CMAKE_SOURCE_DIR}/help/quilven.HLP")
 gtest_discover_tests(help_viewer_test DISCOVERY_MODE PRE_TEST)
 
 # The real program in a pseudo-terminal of 80x25, its screen read through

@@ -62,8 +62,21 @@ TEST(ShippedHelpFile, FitsTheScreenAndTheStore) {
   EXPECT_GT(switches, 0);
   EXPECT_NE(help::LineText(lines[endMark - 1]), ".PA");
   for (const char* word : {"/ESCLIST", "/DETAILS", "/C1", "/SUB", "/TOTAL", "/UTF8", "HELPDIR",
-                           "--", "Exit codes", "255"})
+                           "--json", "Exit codes", "255"})
     EXPECT_NE(all.find(word), std::string::npos) << word;
+}
+
+// The help file is built from its source with the program's version put in;
+// every other byte, CR LF and code page 865 letters among them, stays.
+TEST(ShippedHelpFile, IsItsSourceWithTheVersionPutIn) {
+  std::string source = ReadBytes(QUILVEN_HELP_SOURCE);
+  const std::string mark = "@PROJECT_VERSION@";
+  ASSERT_NE(source.find(mark), std::string::npos);
+  for (size_t at = source.find(mark); at != std::string::npos; at = source.find(mark, at))
+    source.replace(at, mark.size(), QUILVEN_VERSION);
+  std::string built = ReadBytes(QUILVEN_HELP_FILE);
+  EXPECT_EQ(built, source);
+  EXPECT_EQ(built.substr(0, built.find(" - ")), "\x02QUILVEN " QUILVEN_VERSION "\x02");
 }
 
 }  // namespace

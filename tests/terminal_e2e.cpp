@@ -166,7 +166,7 @@ struct Scratch {
 };
 
 const std::string Letter = std::string(QUILVEN_SOURCE_DIR) + "/samples/letter.txt";
-const std::string HeaderStart = " QUILVEN   v. 1.2          At: ";
+const std::string HeaderStart = " QUILVEN   v. " QUILVEN_VERSION "          At: ";
 
 // Every byte once, then ESC followed by each byte from 80h on: every byte
 // that is named by itself, in the table, in partner lines and in the ESC

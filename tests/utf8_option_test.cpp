@@ -1,12 +1,14 @@
-// The UTF8 option: read by the parser like the other five, and the report's
-// last lines for each verdict; with the option off the report is unchanged.
+// The UTF8 option: read by the parser like the other five, and the JSON
+// document's object for each verdict, there only with the option.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "census/census.h"
 #include "census/driver.h"
+#include "census/json.h"
 #include "params/params.h"
 #include "tests/census_support.h"
 
@@ -74,6 +76,37 @@ TEST(Utf8Option, BadValuesGetTheUsualMessages) {
     EXPECT_EXIT(params::ParseOptions(c.Text, options.data(), census::OptionCount),
                 ::testing::ExitedWithCode(2),
                 ::testing::Eq(std::string("Parameters: ") + c.Message + "\r\n"));
+  }
+}
+
+using nlohmann::json;
+
+TEST(Utf8Json, AnObjectOnlyWithTheOption) {
+  census::CensusCounterSet counters;
+  counters.CharCount['a'] = 5;
+  census::OptionFlagSet flags;
+  EXPECT_FALSE(json::parse(census::JsonDocument(counters, flags, {"/x", false})).contains("utf8"));
+
+  struct Case {
+    census::Utf8Result Verdict;
+    const char* Object;
+  };
+  const Case cases[] = {
+      {{census::Utf8Kind::PureAscii, 5, 0, false, -1, 0},
+       R"({"verdict": "pure_ascii", "code_points": 5, "beyond_ascii": 0,
+           "byte_order_mark": false, "first_fault": null, "faults": 0})"},
+      {{census::Utf8Kind::Valid, 12, 4, true, -1, 0},
+       R"({"verdict": "valid", "code_points": 12, "beyond_ascii": 4,
+           "byte_order_mark": true, "first_fault": null, "faults": 0})"},
+      {{census::Utf8Kind::Invalid, 0, 0, false, 14, 19},
+       R"({"verdict": "not_valid", "code_points": null, "beyond_ascii": null,
+           "byte_order_mark": null, "first_fault": 14, "faults": 19})"},
+  };
+  flags.Utf8 = true;
+  for (const Case& c : cases) {
+    counters.Utf8 = c.Verdict;
+    json doc = json::parse(census::JsonDocument(counters, flags, {"/x", false}));
+    EXPECT_EQ(doc["utf8"], json::parse(c.Object)) << c.Object;
   }
 }
 

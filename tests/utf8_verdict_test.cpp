@@ -16,7 +16,7 @@ using census::Utf8Result;
 using census::Utf8Verdict;
 using Bytes = std::vector<uint8_t>;
 
-Utf8Result Ascii() { return {}; }
+Utf8Result Ascii(int64_t bytes) { return {Utf8Kind::PureAscii, bytes, 0, false, -1, 0}; }
 Utf8Result Valid(int64_t codePoints, int64_t beyond, bool bom = false) {
   return {Utf8Kind::Valid, codePoints, beyond, bom, -1, 0};
 }
@@ -32,8 +32,8 @@ struct Case {
 
 const std::vector<Case>& CraftedCases() {
   static const std::vector<Case> cases = {
-      {"empty", {}, Ascii()},
-      {"ASCII", {'a', 0x1B, 0x7F, 0x00}, Ascii()},
+      {"empty", {}, Ascii(0)},
+      {"ASCII", {'a', 0x1B, 0x7F, 0x00}, Ascii(4)},
       {"letters in UTF-8", {0xC3, 0xA6, 0xC3, 0xB8, 'x', 0xC3, 0xA5}, Valid(4, 3)},
       {"letters in code page 865", {0x91, 0x9B, 0x86}, Invalid(0, 3)},
       {"C0 overlong", {'a', 0xC0, 0x80}, Invalid(1, 2)},

@@ -38,7 +38,7 @@ work=$(mktemp -d /tmp/quilven-deb-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb --extract "$deb" "$work"
 run() { env -u HELPDIR timeout 30 setsid -w "$work/usr/bin/quilven" "$@" </dev/null; }
-run | head -1 | grep -q '^QUILVEN 1.2 - a census' || fail "the unpacked program shows no help"
+run | head -1 | grep -qF "QUILVEN $version - a census" || fail "the unpacked program shows no help"
 run samples/letter.txt /T | grep -q '^ Total:  *284 chars' || fail "the unpacked program takes no census"
 
 [ "$failures" -eq 0 ] && echo "package $deb: checked"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for the given purpose:
 #   build  - compiler and CMake
-#   test   - the above, GoogleTest, libvterm, clang with libFuzzer
+#   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
+#            parser), clang with libFuzzer
 #   bench  - the above, and the tools the benchmark compares against
 #   package - compiler and CMake, and what builds and checks a Debian package
 # As root the packages are installed with apt-get; otherwise the missing ones
@@ -27,6 +28,7 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
   check libgtest-dev have_file /usr/include/gtest/gtest.h
   check libgmock-dev have_file /usr/include/gmock/gmock.h
   check libvterm-dev have_file /usr/include/vterm.h
+  check nlohmann-json3-dev have_file /usr/include/nlohmann/json.hpp
   check clang have_cmd clang++
   check mandoc have_cmd mandoc
   check man-db have_cmd man

@@ -1,0 +1,265 @@
+#include "census/json.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "census/report.h"
+
+namespace census {
+
+namespace {
+
+constexpr std::string_view HexDigits = "0123456789abcdef";
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+constexpr int CountsPerRow = 16;
+
+// One member of an object, its value already written as JSON text.
+struct Member {
+  std::string_view Name;
+  std::string Value;
+};
+
+std::string Indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+
+// An object on several lines; depth is the nesting of the object itself.
+std::string Object(const std::vector<Member>& members, int depth) {
+  if (members.empty()) return "{}";
+  std::string text = "{\n";
+  for (size_t i = 0; i < members.size(); ++i) {
+    text += Indent(depth + 1);
+    text += JsonString(members[i].Name);
+    text += ": ";
+    text += members[i].Value;
+    text += i + 1 < members.size() ? ",\n" : "\n";
+  }
+  return text + Indent(depth) + "}";
+}
+
+// An array of already written values, one a line, or rowLength a line.
+std::string Array(const std::vector<std::string>& values, int depth, int rowLength = 1) {
+  if (values.empty()) return "[]";
+  std::string text = "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i % static_cast<size_t>(rowLength) == 0) {
+      text += '\n';
+      text += Indent(depth + 1);
+    } else {
+      text += ' ';
+    }
+    text += values[i];
+    if (i + 1 < values.size()) text += ",";
+  }
+  return text + "\n" + Indent(depth) + "]";
+}
+
+std::string Number(int64_t value) { return std::to_string(value); }
+std::string Boolean(bool value) { return value ? "true" : "false"; }
+const std::string Null = "null";
+
+std::string InputObject(const JsonInput& input) {
+  // A path that is not UTF-8 cannot be given exactly as JSON text: its exact
+  // bytes go beside it.
+  bool exact = IsWellFormedUtf8(input.Path);
+  return Object({{"path", JsonString(input.Path)},
+                 {"path_hex", exact ? Null : JsonString(HexOfBytes(input.Path))},
+                 {"standard_input", Boolean(input.StandardInput)}},
+                1);
+}
+
+std::string OptionsObject(const OptionFlagSet& flags) {
+  return Object({{"esclist", Boolean(flags.EscList)},
+                 {"details", Boolean(flags.Details)},
+                 {"c1", Boolean(flags.C1)},
+                 {"sub", Boolean(flags.Sub)},
+                 {"total", Boolean(flags.Total)}},
+                1);
+}
+
+std::string ByteCountsArray(const CensusCounterSet& counters) {
+  std::vector<std::string> values;
+  for (int64_t count : counters.CharCount) values.push_back(Number(count));
+  return Array(values, 1, CountsPerRow);
+}
+
+int64_t TotalOf(const std::array<int64_t, 256>& counts) {
+  int64_t total = 0;
+  for (int64_t count : counts) total += count;
+  return total;
+}
+
+// The line statistics exist only where a line feed ended a line. The mean
+// is the report's own two-decimal text, as a string, so that every parser
+// gives the figure a person reads ("4.00", not 4).
+std::string LinesObject(const CensusCounterSet& counters) {
+  int64_t lineEnds = counters.CharCount[LF];
+  bool measured = lineEnds > 0;
+  return Object(
+      {{"line_feeds", Number(lineEnds)},
+       {"shortest", measured ? Number(counters.MinLineLength) : Null},
+       {"mean", measured ? JsonString(FormatMean(TotalOf(counters.CharCount), lineEnds)) : Null},
+       {"longest", measured ? Number(counters.MaxLineLength) : Null}},
+      1);
+}
+
+std::string EscObject(const CensusCounterSet& counters) {
+  std::vector<std::string> followers;
+  for (int b = 0; b < 256; ++b) {
+    int64_t count = counters.EscFollowerCount[b];
+    if (count != 0)
+      followers.push_back("{\"byte\": " + Number(b) + ", \"count\": " + Number(count) + "}");
+  }
+  return Object({{"total", Number(TotalOf(counters.EscFollowerCount))},
+                 {"followers", Array(followers, 2)}},
+                1);
+}
+
+// With the SUB option the census stops right after the first SUB, so a SUB
+// counted means the census ended there.
+bool StoppedAtSub(const CensusCounterSet& counters, const OptionFlagSet& flags) {
+  return flags.Sub && counters.CharCount[SUB] > 0;
+}
+
+// The UTF-8 verdict of the UTF8 option. Each figure is there where the
+// verdict gives it, null where it does not: the characters of text that is
+// not valid are not counted, nor the place of a fault in valid text.
+std::string Utf8Object(const Utf8Result& v) {
+  bool decoded = v.Kind != Utf8Kind::Invalid;
+  std::string_view verdict = v.Kind == Utf8Kind::PureAscii ? "pure_ascii"
+                             : v.Kind == Utf8Kind::Valid   ? "valid"
+                                                           : "not_valid";
+  return Object({{"verdict", JsonString(verdict)},
+                 {"code_points", decoded ? Number(v.CodePoints) : Null},
+                 {"beyond_ascii", decoded ? Number(v.BeyondAscii) : Null},
+                 {"byte_order_mark", decoded ? Boolean(v.ByteOrderMark) : Null},
+                 {"first_fault", decoded ? Null : Number(v.FirstFault)},
+                 {"faults", Number(v.Faults)}},
+                1);
+}
+
+// The well-formed sequences of RFC 3629 by their lead byte: the length and
+// the range of the second byte (the later ones are 80 to BF).
+struct SequenceForm {
+  uint8_t Length = 0;  // 0: the byte cannot begin a sequence
+  uint8_t SecondLow = 0x80;
+  uint8_t SecondHigh = 0xBF;
+};
+
+SequenceForm FormOf(uint8_t lead) {
+  if (lead < 0x80) return {1};
+  if (lead >= 0xC2 && lead <= 0xDF) return {2};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};  // no overlong forms
+  if (lead == 0xED) return {3, 0x80, 0x9F};  // no surrogates
+  if (lead >= 0xE1 && lead <= 0xEF) return {3};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};  // no overlong forms
+  if (lead >= 0xF1 && lead <= 0xF3) return {4};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
+  return {};
+}
+
+// The length of the well-formed sequence at the front of bytes; 0 when none
+// begins there.
+size_t WellFormedLength(std::string_view bytes) {
+  auto byteAt = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  SequenceForm form = FormOf(byteAt(0));
+  if (form.Length == 0 || bytes.size() < form.Length) return 0;
+  if (form.Length == 1) return 1;
+  if (byteAt(1) < form.SecondLow || byteAt(1) > form.SecondHigh) return 0;
+  for (size_t i = 2; i < form.Length; ++i) {
+    if ((byteAt(i) & 0xC0) != 0x80) return 0;
+  }
+  return form.Length;
+}
+
+void AppendUnicodeEscape(std::string& text, uint8_t c) {
+  text += "\\u00";
+  text += HexDigits[c / 16];
+  text += HexDigits[c % 16];
+}
+
+// U+0080 to U+009F, the C1 controls, as UTF-8: C2 80 to C2 9F.
+bool IsC1Control(std::string_view sequence) {
+  return sequence.size() == 2 && static_cast<uint8_t>(sequence[0]) == 0xC2 &&
+         static_cast<uint8_t>(sequence[1]) <= 0x9F;
+}
+
+void AppendEscaped(std::string& text, uint8_t c) {
+  switch (c) {
+    case '"': text += "\\\""; return;
+    case '\\': text += "\\\\"; return;
+    case '\b': text += "\\b"; return;
+    case '\f': text += "\\f"; return;
+    case '\n': text += "\\n"; return;
+    case '\r': text += "\\r"; return;
+    case '\t': text += "\\t"; return;
+    default: break;
+  }
+  if (c < 0x20 || c == 0x7F) {
+    AppendUnicodeEscape(text, c);
+  } else {
+    text += static_cast<char>(c);
+  }
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) {
+  std::string text = "\"";
+  while (!bytes.empty()) {
+    size_t length = WellFormedLength(bytes);
+    if (length == 0) {
+      text += ReplacementCharacter;
+      length = 1;
+    } else if (length == 1) {
+      AppendEscaped(text, static_cast<uint8_t>(bytes[0]));
+    } else if (IsC1Control(bytes.substr(0, length))) {
+      AppendUnicodeEscape(text, static_cast<uint8_t>(bytes[1]));
+    } else {
+      text += bytes.substr(0, length);
+    }
+    bytes.remove_prefix(length);
+  }
+  return text + "\"";
+}
+
+bool IsWellFormedUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t length = WellFormedLength(bytes);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string HexOfBytes(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    text += HexDigits[b / 16];
+    text += HexDigits[b % 16];
+  }
+  return text;
+}
+
+std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& flags,
+                         const JsonInput& input) {
+  std::vector<Member> members{
+      {"program", JsonString("QUILVEN")},
+      {"version", JsonString(ProgramVersionText())},
+      {"input", InputObject(input)},
+      {"options", OptionsObject(flags)},
+      {"total_bytes", Number(TotalOf(counters.CharCount))},
+      {"byte_counts", ByteCountsArray(counters)},
+      {"lines", LinesObject(counters)},
+      {"crlf_pairs", Number(counters.CrLfCount)},
+      {"esc", EscObject(counters)},
+      {"stopped_at_sub", Boolean(StoppedAtSub(counters, flags))},
+  };
+  // Figures of optional verdicts follow here as objects of their own, each
+  // present only when its option is on, so that a document without them
+  // reads as before.
+  if (flags.Utf8) members.push_back({"utf8", Utf8Object(counters.Utf8)});
+  return Object(members, 0) + "\n";
+}
+
+}  // namespace census

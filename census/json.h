@@ -1,0 +1,38 @@
+// The census as one JSON document, for scripts: every figure of the census,
+// whatever the options that choose what the text report shows. The field
+// names are part of the program's interface and stay as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "census/census.h"
+#include "census/driver.h"
+
+namespace census {
+
+// What the document says of the input besides its counts.
+struct JsonInput {
+  std::string Path;            // as the report's header writes it
+  bool StandardInput = false;  // no input name was given
+};
+
+// The whole document: UTF-8, two-blank indents, ending with a line feed.
+std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& flags,
+                         const JsonInput& input);
+
+// The bytes as a JSON string literal, quotes included: well-formed UTF-8 as
+// it stands, every byte that does not belong to a well-formed sequence as
+// U+FFFD; quote, backslash and every control character (below 32, 127, and
+// U+0080 to U+009F) escaped, so that the document can be shown at a
+// terminal without a name acting on it.
+std::string JsonString(std::string_view bytes);
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF, no sequence cut off).
+bool IsWellFormedUtf8(std::string_view bytes);
+
+// Two lower-case hexadecimal digits for every byte.
+std::string HexOfBytes(std::string_view bytes);
+
+}  // namespace census

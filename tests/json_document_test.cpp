@@ -1,0 +1,124 @@
+// The JSON document of the census, read back with a real JSON parser: its
+// strings for any bytes, and its counts exact at any size.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "census/census.h"
+#include "census/json.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string Fffd = "\xEF\xBF\xBD";
+
+struct StringCase {
+  const char* What;
+  std::string Bytes;
+  std::string Text;  // what the parser reads back
+};
+
+// The edges of the table of well-formed UTF-8 sequences, the escapes, and
+// text that must pass unchanged.
+const StringCase StringCases[] = {
+    {"ASCII", "plain.txt", "plain.txt"},
+    {"quote and backslash", "a\"b\\c", "a\"b\\c"},
+    {"control bytes", std::string("\x01\b\t\n\f\r\x1b\x1f\x7f", 9) + std::string(1, '\0'),
+     std::string("\x01\b\t\n\f\r\x1b\x1f\x7f", 9) + std::string(1, '\0')},
+    {"two, three, four bytes", "\xC3\xA6\xE2\x82\xAC\xF0\x9F\x98\x80",
+     "\xC3\xA6\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    {"U+FFFD itself", Fffd, Fffd},
+    {"last before the surrogates", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+    {"U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    {"overlong C0, C1", "\xC0\x80\xC1\xBF", Fffd + Fffd + Fffd + Fffd},
+    {"overlong E0 80", "\xE0\x80\x80", Fffd + Fffd + Fffd},
+    {"surrogate ED A0", "\xED\xA0\x80", Fffd + Fffd + Fffd},
+    {"overlong F0 80", "\xF0\x80\x80\x80", Fffd + Fffd + Fffd + Fffd},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", Fffd + Fffd + Fffd + Fffd},
+    {"F5 and FF", "\xF5\xFF", Fffd + Fffd},
+    {"lone continuation", "a\x80z", "a" + Fffd + "z"},
+    {"cut at the end", "x\xE2\x82", "x" + Fffd + Fffd},
+    {"cut before ASCII", "\xF0\x9F\x98" "A", Fffd + Fffd + Fffd + "A"},
+    {"third byte not a continuation", "\xE2\x82" "A\xF0\x9F" "B\x80", Fffd + Fffd + "A" + Fffd + Fffd + "B" + Fffd},
+    {"code page 865 letters", "\x91\x9B\x86", Fffd + Fffd + Fffd},
+    {"C1 controls in UTF-8", "\xC2\x80\xC2\x9B" "2J\xC2\x9F\xC2\xA0", "\xC2\x80\xC2\x9B" "2J\xC2\x9F\xC2\xA0"},
+};
+
+// Whether the text holds a control character as such, which could act on a
+// terminal: below 32, 127, or U+0080 to U+009F in UTF-8.
+bool HoldsRawControl(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x20 || b == 0x7F) return true;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<uint8_t>(text[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
+
+TEST(JsonString, ReadsBackAsTheTextWithInvalidBytesReplaced) {
+  for (const StringCase& c : StringCases) {
+    SCOPED_TRACE(c.What);
+    std::string literal = census::JsonString(c.Bytes);
+    json parsed = json::parse(literal);
+    ASSERT_TRUE(parsed.is_string());
+    EXPECT_EQ(parsed.get<std::string>(), c.Text);
+    EXPECT_EQ(census::IsWellFormedUtf8(c.Bytes), c.Bytes == c.Text);
+    EXPECT_FALSE(HoldsRawControl(literal)) << literal;
+  }
+}
+
+TEST(JsonString, HexGivesTheExactBytes) {
+  EXPECT_EQ(census::HexOfBytes(std::string("\x00\x7F\x80\xFF/a", 6)), "007f80ff2f61");
+  EXPECT_EQ(census::HexOfBytes(""), "");
+}
+
+TEST(JsonDocument, CountsAreExactAtAnySize) {
+  census::CensusCounterSet counters;
+  const int64_t big = (int64_t{1} << 62) + 1;  // a double would lose the 1
+  counters.CharCount[0] = big;
+  counters.CharCount[255] = 3;
+  counters.CharCount[census::LF] = 1;
+  counters.MinLineLength = big - 7;
+  counters.MaxLineLength = big + 1;
+  counters.CrLfCount = 1;
+  counters.EscFollowerCount[census::ESC] = 40000;  // beyond 16 bits
+  counters.EscFollowerCount['E'] = big;
+  census::OptionFlagSet flags;
+  json doc = json::parse(census::JsonDocument(counters, flags, {"/x", false}));
+  EXPECT_EQ(doc["byte_counts"][0].get<int64_t>(), big);
+  EXPECT_EQ(doc["byte_counts"][255].get<int64_t>(), 3);
+  EXPECT_EQ(doc["total_bytes"].get<int64_t>(), big + 4);
+  EXPECT_EQ(doc["lines"]["shortest"].get<int64_t>(), big - 7);
+  EXPECT_EQ(doc["lines"]["longest"].get<int64_t>(), big + 1);
+  EXPECT_EQ(doc["esc"]["total"].get<int64_t>(), big + 40000);
+  ASSERT_EQ(doc["esc"]["followers"].size(), 2u);
+  EXPECT_EQ(doc["esc"]["followers"][0], json::parse(R"({"byte": 27, "count": 40000})"));
+  EXPECT_EQ(doc["esc"]["followers"][1]["count"].get<int64_t>(), big);
+}
+
+TEST(JsonDocument, TheFieldsAndTheirKinds) {
+  census::CensusCounterSet counters;  // an empty input
+  census::OptionFlagSet flags;
+  flags.Sub = true;
+  std::string text = census::JsonDocument(counters, flags, {"/home/x/", true});
+  ASSERT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  json doc = json::parse(text);
+  json expected = json::parse(R"({
+    "program": "QUILVEN", "version": "1.2",
+    "input": {"path": "/home/x/", "path_hex": null, "standard_input": true},
+    "options": {"esclist": false, "details": true, "c1": false, "sub": true, "total": false},
+    "total_bytes": 0,
+    "lines": {"line_feeds": 0, "shortest": null, "mean": null, "longest": null},
+    "crlf_pairs": 0,
+    "esc": {"total": 0, "followers": []},
+    "stopped_at_sub": false})");
+  expected["byte_counts"] = json(std::vector<int>(256, 0));
+  EXPECT_EQ(doc, expected);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The UTF-8 verdict inside the census: the bytes counted are the bytes
+// judged, the production census gives the reference's verdict, the report
+// ends with its lines, and without the option nothing changes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "census/census.h"
+#include "census/driver.h"
+#include "tests/census_support.h"
+#include "tests/program_runner.h"
+
+namespace {
+
+using census::OptionFlagSet;
+using censustest::Lines;
+
+// EscList, Details, C1, Total, Sub, Utf8.
+constexpr OptionFlagSet Utf8Only{false, false, false, false, false, true};
+constexpr OptionFlagSet Utf8AndSub{false, false, false, false, true, true};
+constexpr OptionFlagSet Utf8AndEsc{true, false, false, false, false, true};
+
+struct BodyCase {
+  const char* Name;
+  std::string Input;
+  OptionFlagSet Flags;
+  std::string Expected;
+};
+
+TEST(Utf8Report, TheLastLines) {
+  const std::string total3 = " Total:            3 chars, with        0 LF's ";
+  const BodyCase cases[] = {
+      {"empty input", "", Utf8Only,
+       Lines({"", " Total:            0 chars, with        0 LF's ",
+              " UTF-8: pure ASCII, no byte above 127"})},
+      {"code page 865 letters", "\x91\x9b\x86", Utf8Only,
+       Lines({"", total3.c_str(), " UTF-8: not valid; first fault at offset: 0",
+              " UTF-8: faults: 3 (a decoder writes one U+FFFD for each)"})},
+      {"UTF-8 letters after a byte order mark", "\xef\xbb\xbf\xc3\xa6\xc3\xb8", Utf8Only,
+       Lines({"", " Total:            7 chars, with        0 LF's ",
+              " UTF-8: valid; code points: 3, beyond ASCII: 3",
+              " UTF-8: starts with a byte order mark (EF BB BF)"})},
+      // Judged up to the SUB: E2 cut by it, the bytes after not judged.
+      {"a sequence cut by the SUB of /S", "\xc3\xa6\xe2\x1a\x82\xac", Utf8AndSub,
+       Lines({"", " Total:            4 chars, with        0 LF's ",
+              " UTF-8: not valid; first fault at offset: 2",
+              " UTF-8: faults: 1 (a decoder writes one U+FFFD for each)"})},
+      {"the same without /S", "\xc3\xa6\xe2\x1a\x82\xac", Utf8Only,
+       Lines({"", " Total:            6 chars, with        0 LF's ",
+              " UTF-8: not valid; first fault at offset: 2",
+              " UTF-8: faults: 3 (a decoder writes one U+FFFD for each)"})},
+      {"after the ESC list", "\x1b" "E\r\n", Utf8AndEsc,
+       Lines({"", " Total:            4 chars, with        1 LF's ",
+              " Min, mean and max line length:        3       4.00       3",
+              " Found 1 CR-LF combinations ", "", " Total 1 ESC kombinations found: ",
+              "1B 45   27  69   ESC  E         1", " UTF-8: pure ASCII, no byte above 127"})},
+  };
+  for (const BodyCase& c : cases) {
+    EXPECT_EQ(censustest::ReportBodyFor(c.Input, c.Flags), c.Expected) << c.Name;
+  }
+}
+
+std::string RandomBytes(std::mt19937_64& rng, size_t length) {
+  static const std::vector<std::string> pieces = {
+      "a", "bcd ", "\r\n", "\x1a", "\x1b\x1b", "\xc3\xa6", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+      "\xed\xa0\x80", "\x91", "\xef\xbb\xbf"};
+  std::string s;
+  while (s.size() < length) s += pieces[rng() % pieces.size()];
+  s.resize(length);
+  return s;
+}
+
+// The production census against the byte-at-a-time census and the
+// reference verdict on the bytes counted, over reads of every size.
+TEST(Utf8Census, EqualsTheReference) {
+  std::mt19937_64 rng(26);
+  censustest::ScratchDir dir;
+  std::string input = dir.File("input");
+  census::OptionFlagSet saved = census::OptionFlags;
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes = RandomBytes(rng, rng() % 3 == 0 ? rng() % 300000 : rng() % 3000);
+    census::OptionFlags = round % 2 ? Utf8AndSub : Utf8Only;
+    censustest::WriteFileBytes(input, bytes);
+    censustest::CensusOfFile(input);
+    census::CensusCounterSet fast = census::CensusCounters;
+    censustest::ReferenceCensusOfFile(input);
+    ASSERT_EQ(fast, census::CensusCounters) << "round " << round;
+    size_t counted = bytes.size();
+    if (census::OptionFlags.Sub && bytes.find('\x1a') != std::string::npos)
+      counted = bytes.find('\x1a') + 1;
+    auto judged = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), counted);
+    ASSERT_EQ(fast.Utf8, census::JudgeReference(judged)) << "round " << round;
+  }
+  census::OptionFlags = saved;
+}
+
+// The built program: with /U the report is the report without it and the
+// verdict's lines; without /U nothing is judged.
+TEST(Utf8Program, TheOptionOnlyAddsItsLines) {
+  using testing_support::RunProgram;
+  using testing_support::RunSpec;
+  censustest::ScratchDir dir;
+  std::string input = dir.File("letter.txt");
+  censustest::WriteFileBytes(input, "Bl\xc3\xa5" "b\xc3\xa6r\r\n\x1b" "E");
+  auto run = [&](std::vector<std::string> args) {
+    RunSpec spec;
+    spec.Args = std::move(args);
+    spec.StdinPath = "/dev/null";
+    auto result = RunProgram(spec);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    // The header's time may turn over between two runs.
+    return result.Out.substr(result.Out.find("\r\n") + 2);
+  };
+  std::string without = run({input, "/E", "/T"});
+  EXPECT_EQ(run({input, "/E/t/utf8"}), without + Lines({" UTF-8: valid; code points: 10, beyond ASCII: 2"}));
+  EXPECT_EQ(run({input, "/E", "/T", "/U:OFF"}), without);
+}
+
+}  // namespace
