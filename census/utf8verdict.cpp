@@ -1,6 +1,7 @@
 #include "census/utf8verdict.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN)
@@ -189,12 +190,12 @@ int64_t OpenStartBefore(const Utf8Verdict& v, const uint8_t* p, size_t at, int64
   return v.OpenStart;
 }
 
-// Walks p[from, to) with the table; returns the decoder's shift after it. Where the
-// first fault falls in a chunk, that chunk is walked again step by step to
-// find it.
+// Walks p[from, to) with the table; returns the decoder's shift after it.
+// Where the first fault falls in a chunk, that chunk is walked again step by
+// step to find it.
 constexpr size_t WalkChunk = 64;
 
-uint64_t WalkTable64(Utf8Verdict& v, const uint8_t* p, size_t from, size_t to, int64_t base,
+uint64_t WalkBody(Utf8Verdict& v, const uint8_t* p, size_t from, size_t to, int64_t base,
                      uint64_t shift) {
   for (size_t c = from; c < to; c += WalkChunk) {
     size_t end = std::min(to, c + WalkChunk);
@@ -240,18 +241,39 @@ constexpr uint8_t TooShort = 1 << 0, TooLong = 1 << 1, Overlong3 = 1 << 2, TooLa
                   Overlong4 = 1 << 6, TwoConts = 1 << 7;
 constexpr uint8_t Carry = TooShort | TooLong | TwoConts;
 
-__attribute__((target("avx2"))) inline __m256i Table16(uint8_t t0, uint8_t t1, uint8_t t2,
-    uint8_t t3, uint8_t t4, uint8_t t5, uint8_t t6, uint8_t t7, uint8_t t8, uint8_t t9,
-    uint8_t t10, uint8_t t11, uint8_t t12, uint8_t t13, uint8_t t14, uint8_t t15) {
-  return _mm256_setr_epi8(
-      static_cast<char>(t0), static_cast<char>(t1), static_cast<char>(t2), static_cast<char>(t3),
-      static_cast<char>(t4), static_cast<char>(t5), static_cast<char>(t6), static_cast<char>(t7),
-      static_cast<char>(t8), static_cast<char>(t9), static_cast<char>(t10), static_cast<char>(t11),
-      static_cast<char>(t12), static_cast<char>(t13), static_cast<char>(t14), static_cast<char>(t15),
-      static_cast<char>(t0), static_cast<char>(t1), static_cast<char>(t2), static_cast<char>(t3),
-      static_cast<char>(t4), static_cast<char>(t5), static_cast<char>(t6), static_cast<char>(t7),
-      static_cast<char>(t8), static_cast<char>(t9), static_cast<char>(t10), static_cast<char>(t11),
-      static_cast<char>(t12), static_cast<char>(t13), static_cast<char>(t14), static_cast<char>(t15));
+// A table of 16 bytes, looked up by a nibble.
+using NibbleTable = std::array<uint8_t, 16>;
+
+constexpr NibbleTable ByteOneHighTable{
+    TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TooLong,  // 0_______
+    TwoConts, TwoConts, TwoConts, TwoConts,                                  // 10______
+    TooShort | Overlong2,                                                    // 1100____
+    TooShort,                                                                // 1101____
+    TooShort | Overlong3 | Surrogate,                                        // 1110____
+    TooShort | TooLarge | TooLarge1000 | Overlong4};                         // 1111____
+
+constexpr uint8_t Large = Carry | TooLarge | TooLarge1000;
+constexpr NibbleTable ByteOneLowTable{
+    Carry | Overlong3 | Overlong2 | Overlong4,  // ____0000
+    Carry | Overlong2,                          // ____0001
+    Carry, Carry,                               // ____001_
+    Carry | TooLarge,                           // ____0100
+    Large, Large, Large,                        // ____0101, ____011_
+    Large, Large, Large, Large, Large,          // ____1000 to ____1100
+    Large | Surrogate,                          // ____1101
+    Large, Large};
+
+constexpr uint8_t Cont = TooLong | Overlong2 | TwoConts;
+constexpr NibbleTable ByteTwoHighTable{
+    TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort,  // 0_______
+    Cont | Overlong3 | TooLarge1000 | Overlong4,                                     // 1000____
+    Cont | Overlong3 | TooLarge,                                                     // 1001____
+    Cont | Surrogate | TooLarge, Cont | Surrogate | TooLarge,                        // 101_____
+    TooShort, TooShort, TooShort, TooShort};                                         // 11______
+
+__attribute__((target("avx2"))) inline __m256i Broadcast(const NibbleTable& table) {
+  auto half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data()));
+  return _mm256_broadcastsi128_si256(half);
 }
 
 struct Checker {
@@ -264,19 +286,9 @@ __attribute__((target("avx2"))) inline Checker MakeChecker() {
   Checker c;
   c.Error = _mm256_setzero_si256();
   c.Previous = _mm256_setzero_si256();
-  c.ByteOneHigh = Table16(TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TooLong, TooLong,
-                          TwoConts, TwoConts, TwoConts, TwoConts, TooShort | Overlong2, TooShort,
-                          TooShort | Overlong3 | Surrogate,
-                          TooShort | TooLarge | TooLarge1000 | Overlong4);
-  constexpr uint8_t Large = Carry | TooLarge | TooLarge1000;
-  c.ByteOneLow = Table16(Carry | Overlong3 | Overlong2 | Overlong4, Carry | Overlong2, Carry,
-                         Carry, Carry | TooLarge, Large, Large, Large, Large, Large, Large, Large,
-                         Large, Large | Surrogate, Large, Large);
-  constexpr uint8_t Cont = TooLong | Overlong2 | TwoConts;
-  c.ByteTwoHigh = Table16(TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort,
-                          TooShort, Cont | Overlong3 | TooLarge1000 | Overlong4,
-                          Cont | Overlong3 | TooLarge, Cont | Surrogate | TooLarge,
-                          Cont | Surrogate | TooLarge, TooShort, TooShort, TooShort, TooShort);
+  c.ByteOneHigh = Broadcast(ByteOneHighTable);
+  c.ByteOneLow = Broadcast(ByteOneLowTable);
+  c.ByteTwoHigh = Broadcast(ByteTwoHighTable);
   c.Nibble = _mm256_set1_epi8(0x0F);
   return c;
 }
@@ -287,25 +299,33 @@ __attribute__((target("avx2"))) inline __m256i Before(__m256i input, __m256i pre
   return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
 }
 
+__attribute__((target("avx2"))) inline __m256i HighNibbles(const Checker& c, __m256i bytes) {
+  return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), c.Nibble);
+}
+
 __attribute__((target("avx2"))) inline void CheckVector(Checker& c, __m256i input) {
   __m256i prev1 = Before<1>(input, c.Previous);
-  __m256i highOne = _mm256_shuffle_epi8(c.ByteOneHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), c.Nibble));
+  __m256i highOne = _mm256_shuffle_epi8(c.ByteOneHigh, HighNibbles(c, prev1));
   __m256i lowOne = _mm256_shuffle_epi8(c.ByteOneLow, _mm256_and_si256(prev1, c.Nibble));
-  __m256i highTwo = _mm256_shuffle_epi8(c.ByteTwoHigh, _mm256_and_si256(_mm256_srli_epi16(input, 4), c.Nibble));
+  __m256i highTwo = _mm256_shuffle_epi8(c.ByteTwoHigh, HighNibbles(c, input));
   __m256i special = _mm256_and_si256(_mm256_and_si256(highOne, lowOne), highTwo);
+  // A byte two places after E0..FF or three after F0..FF must be a
+  // continuation byte, marked in special's top bit.
   __m256i third = _mm256_subs_epu8(Before<2>(input, c.Previous), _mm256_set1_epi8(0x60));
   __m256i fourth = _mm256_subs_epu8(Before<3>(input, c.Previous), _mm256_set1_epi8(0x70));
-  __m256i must23 = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+  __m256i topBits = _mm256_set1_epi8(static_cast<char>(0x80));
+  __m256i must23 = _mm256_and_si256(_mm256_or_si256(third, fourth), topBits);
   c.Error = _mm256_or_si256(c.Error, _mm256_xor_si256(must23, special));
   c.Previous = input;
 }
 
 // A lead byte among the last three of the 32 before: a sequence left open.
 __attribute__((target("avx2"))) inline __m256i OpenAtEnd(__m256i previous) {
-  const __m256i limits = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                          static_cast<char>(0xEF), static_cast<char>(0xDF),
-                                          static_cast<char>(0xBF));
+  // Above F0 three from the end, above E0 two from it, above C0 at the end.
+  const __m256i limits =
+      _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
+                       static_cast<char>(0xDF), static_cast<char>(0xBF));
   return _mm256_subs_epu8(previous, limits);
 }
 
@@ -366,7 +386,7 @@ void JudgeBody(Utf8Verdict& v, const uint8_t* p, size_t from, size_t to, int64_t
       // A stretch checked as a whole begins between characters: a sequence
       // left open takes at most three more bytes.
       for (size_t stop = std::min(end, k + 4); shift != 0 && k < stop; ++k)
-        shift = WalkTable64(v, p, k, k + 1, base, shift);
+        shift = WalkBody(v, p, k, k + 1, base, shift);
       if (shift == 0) {
         // It ends there too; the next one begins where this one ends.
         size_t cut = EndBeforeOpenLead(p, k, end);
@@ -377,7 +397,7 @@ void JudgeBody(Utf8Verdict& v, const uint8_t* p, size_t from, size_t to, int64_t
       }
     }
 #endif
-    shift = WalkTable64(v, p, k, end, base, shift);
+    shift = WalkBody(v, p, k, end, base, shift);
 #if QUILVEN_UTF8_AVX2
     faultsLately = v.Faults != faultsBefore;
 #endif
