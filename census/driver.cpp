@@ -65,10 +65,18 @@ void WriteJsonReport() {
   platform::StreamWrite(ReportOutput, JsonDocument(CensusCounters, OptionFlags, input));
 }
 
+// "-h" alone asks for the help as "--help" does, unless a file of that name
+// exists: then it is the input, as every existing file named is.
+bool AsksForHelp(std::span<const std::string> args) {
+  if (args.empty()) return true;
+  if (args.size() != 1) return false;
+  return args[0] == "--help" || (args[0] == "-h" && !platform::IsExistingFile(args[0]));
+}
+
 }  // namespace
 
 ReportForm Initialise(std::span<const std::string> args) {
-  if (args.empty() || (args.size() == 1 && args[0] == "--help")) {
+  if (AsksForHelp(args)) {
     help::ShowHelp();
     platform::EndProgram(platform::ExitSuccess);
   }

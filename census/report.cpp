@@ -122,9 +122,11 @@ void WriteUtf8Verdict(const Utf8Result& v) {
 // when the name needs it. Where it has been removed, the file that was opened
 // still has a path; where not even that can be had, the name stands as given.
 std::string InputPath() {
-  if (!InputName.empty() && InputName[0] == '/') return ExpandPath(InputName, "/");
+  const LinkReader readLink = platform::SymbolicLinkTarget;
+  if (!InputName.empty() && InputName[0] == '/') return ExpandPath(InputName, "/", readLink);
   std::string currentDirectory;
-  if (platform::TryCurrentDirectory(currentDirectory)) return ExpandPath(InputName, currentDirectory);
+  if (platform::TryCurrentDirectory(currentDirectory))
+    return ExpandPath(InputName, currentDirectory, readLink);
   if (InputName.empty()) return InputName;
   std::string opened = platform::PathOfOpenFile(InputDescriptor());
   return opened.empty() ? InputName : opened;
@@ -223,26 +225,62 @@ void WriteHexByte(uint8_t b) {
   platform::StreamWriteChar(ReportOutput, DigitTable[b % 16]);
 }
 
-std::string ExpandPath(const std::string& name, const std::string& currentDirectory) {
-  std::string whole = !name.empty() && name[0] == '/' ? name : currentDirectory + "/" + name;
+namespace {
+
+// As many links as the system itself follows in one name.
+constexpr int MaxLinksFollowed = 40;
+
+// Puts the components of a path on a stack, the first one on top.
+void PushComponents(std::string_view path, std::vector<std::string>& pending) {
   std::vector<std::string_view> parts;
-  std::string_view rest = whole;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
+  for (size_t start = 0;;) {
+    size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
   }
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) pending.emplace_back(*part);
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
   std::string path;
-  for (std::string_view part : parts) {
+  for (const std::string& part : parts) {
     path += '/';
     path += part;
   }
+  return path;
+}
+
+}  // namespace
+
+std::string ExpandPath(const std::string& name, const std::string& currentDirectory,
+                       LinkReader readLink) {
+  std::string whole = !name.empty() && name[0] == '/' ? name : currentDirectory + "/" + name;
+  std::vector<std::string> pending;  // the components still to walk, the next one last
+  PushComponents(whole, pending);
+  std::vector<std::string> parts;
+  int linksFollowed = 0;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      parts.push_back(std::move(part));
+      continue;
+    }
+    if (parts.empty()) continue;
+    // The parent of a symbolic link's directory is the parent of where it
+    // leads: the link's own text stands in for it, and is walked in turn.
+    std::string target;
+    if (readLink != nullptr && linksFollowed < MaxLinksFollowed) target = readLink(Joined(parts));
+    parts.pop_back();
+    if (target.empty()) continue;
+    ++linksFollowed;
+    if (target[0] == '/') parts.clear();
+    pending.emplace_back("..");
+    PushComponents(target, pending);
+  }
+  std::string path = Joined(parts);
   // The standard input is named by its directory with the separator after
   // it, the root by the separator alone.
   if (name.empty() || path.empty()) path += '/';

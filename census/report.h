@@ -42,10 +42,16 @@ void WriteTime(platform::TextStream& stream, const platform::DateTime& now);
 // Two upper-case hexadecimal digits, to ReportOutput.
 void WriteHexByte(uint8_t b);
 
+// Gives the text of a symbolic link, or empty when the path is none.
+using LinkReader = std::string (*)(const std::string& path);
+
 // The absolute form of a name as typed: made absolute from the current
 // directory, "." and ".." resolved, case kept. An empty name gives the
-// current directory followed by "/" ("/" alone at the root).
-std::string ExpandPath(const std::string& name, const std::string& currentDirectory);
+// current directory followed by "/" ("/" alone at the root). With a link
+// reader, a ".." that follows a symbolic link leaves the directory the link
+// leads to, as the system's own lookup does; all else stays as typed.
+std::string ExpandPath(const std::string& name, const std::string& currentDirectory,
+                       LinkReader readLink = nullptr);
 
 // The two header lines: program, version, date and time; the input's path.
 void WriteHeader();

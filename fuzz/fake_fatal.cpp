@@ -17,7 +17,7 @@ int ErrorCodeOf(int savedErrno) { return savedErrno == 0 ? ErrorDiskFull : saved
 
 void FatalError(int code, std::string_view where) {
   std::string line = "Runtime error " + std::to_string(code) + " at " + std::string(where) + ".\r\n";
-  ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
+  ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
   (void)n;
   EndProgram(code);
 }

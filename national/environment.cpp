@@ -9,15 +9,8 @@
 namespace national {
 namespace {
 
-constexpr size_t EnvStringCapacity = 255;
-
 // The environment is read afresh on every call: nothing is kept.
 char** Strings() { return platform::EnvironmentStrings(); }
-
-std::string Bounded(const char* s) {
-  std::string_view text(s);
-  return std::string(text.substr(0, EnvStringCapacity));
-}
 
 }  // namespace
 
@@ -31,7 +24,8 @@ int16_t EnvCount() {
 
 std::string EnvString(int16_t n) {
   if (n < 1 || n > EnvCount()) return {};
-  return Bounded(Strings()[n - 1]);
+  // Whole: a value cut short would name another directory.
+  return Strings()[n - 1];
 }
 
 std::string GetEnvValue(std::string_view name) {

@@ -9,7 +9,7 @@ namespace national {
 
 // The number of NAME=value strings in the environment.
 int16_t EnvCount();
-// The n-th string, from 1; empty when n is out of range.
+// The n-th string, from 1, whole; empty when n is out of range.
 std::string EnvString(int16_t n);
 // The value after the first "=" of the first string that begins with the
 // upper-cased name; empty when there is none.

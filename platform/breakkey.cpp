@@ -12,8 +12,23 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t breakFlag = 0;
+// Set when the signal came from the kernel, that is from the terminal's own
+// Ctrl-C, not from kill.
+volatile std::sig_atomic_t breakFromTerminal = 0;
 
-void OnInterrupt(int) { breakFlag = 1; }
+void OnInterrupt(int, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_KERNEL) breakFromTerminal = 1;
+  breakFlag = 1;
+}
+
+// A terminal that turned Ctrl-C into the signal has already echoed it as
+// "^C" when it shows control characters that way.
+bool TerminalShowedBreak(int tty) {
+  termios mode{};
+  if (!breakFromTerminal || ::tcgetattr(tty, &mode) != 0) return false;
+  const tcflag_t showsIt = ISIG | ECHO | ECHOCTL;
+  return (mode.c_lflag & showsIt) == showsIt;
+}
 
 }  // namespace
 
@@ -23,9 +38,9 @@ void InstallBreakHandler() {
   struct sigaction previous {};
   if (::sigaction(SIGINT, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_sigaction = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
+  action.sa_flags = SA_SIGINFO;
   ::sigaction(SIGINT, &action, nullptr);
 }
 
@@ -38,7 +53,11 @@ void EndByBreak() {
   if (tty >= 0) {
     // Drop what was typed ahead, as the console empties its keyboard buffer.
     tcflush(tty, TCIFLUSH);
-    WriteBestEffort(tty, "^C\r\n", 4);
+    if (TerminalShowedBreak(tty)) {
+      WriteBestEffort(tty, "\r\n", 2);
+    } else {
+      WriteBestEffort(tty, "^C\r\n", 4);
+    }
     ::close(tty);
   } else {
     WriteBestEffort(STDERR_FILENO, "^C\r\n", 4);

@@ -18,7 +18,8 @@ bool BreakRequested();
 void RequestBreak();
 
 // Ends the program after a break: "^C" and a line end on the terminal (on
-// standard error when there is none), exit code 255.
+// standard error when there is none), exit code 255. Where the terminal
+// itself echoed the Ctrl-C as "^C", only the line end is added.
 [[noreturn]] void EndByBreak();
 
 // Calls EndByBreak when a break is pending.

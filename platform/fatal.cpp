@@ -32,7 +32,9 @@ void FatalError(int code, std::string_view where) {
   // but keep a failure from ever turning into 0.
   if (code <= 0 || code > 255) code = 255;
   // Built without the heap: running out of memory is one of the errors.
-  const int out = STDOUT_FILENO;
+  // Standard error keeps the line out of a report piped on standard output,
+  // and still reaches the user when standard output is what failed.
+  const int out = STDERR_FILENO;
   char line[512];
   size_t used = 0;
   auto append = [&](std::string_view text) {

@@ -20,7 +20,7 @@ inline constexpr int ErrorNoMemory = 203;  // the heap could not supply a block
 // atexit (the terminal's restore among them) run.
 [[noreturn]] void EndProgram(int exitCode);
 
-// Writes "Runtime error NNN at WHERE." and a line end to standard output and
+// Writes "Runtime error NNN at WHERE." and a line end to standard error and
 // ends the program with exit code NNN. WHERE names the operation that failed
 // so that a person can tell what went wrong ("write report", "read input").
 [[noreturn]] void FatalError(int code, std::string_view where);

@@ -161,19 +161,23 @@ bool IsSameFile(int fd, const std::string& name) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string PathOfOpenFile(int fd) {
-  std::string link = "/proc/self/fd/" + std::to_string(fd);
+std::string SymbolicLinkTarget(const std::string& name) {
   std::string target(4096, '\0');
   for (;;) {
-    ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
     if (n < 0) return {};
     if (static_cast<size_t>(n) < target.size()) {
       target.resize(static_cast<size_t>(n));
-      // Anything else (a pipe, a socket) is no path.
-      return !target.empty() && target[0] == '/' ? target : std::string();
+      return target;
     }
     target.resize(target.size() * 2);
   }
+}
+
+std::string PathOfOpenFile(int fd) {
+  std::string target = SymbolicLinkTarget("/proc/self/fd/" + std::to_string(fd));
+  // Anything else (a pipe, a socket) is no path.
+  return !target.empty() && target[0] == '/' ? target : std::string();
 }
 
 void CloseOrFail(int fd, const char* where) {

@@ -54,6 +54,10 @@ int CreateOrTruncate(const std::string& name);
 // device and inode). False when the name does not exist.
 bool IsSameFile(int fd, const std::string& name);
 
+// The text of the symbolic link of that name; empty when the name is no
+// symbolic link or cannot be read.
+std::string SymbolicLinkTarget(const std::string& name);
+
 // The absolute path of the file open on fd, as the system knows it; empty
 // when it cannot tell.
 std::string PathOfOpenFile(int fd);

@@ -144,11 +144,12 @@ TEST(CensusProgram, ReportThatCannotBeStoredEndsWithError101) {
     censustest::WriteFileBytes(input, bytes);
     RunResult o = RunProgram(WithArgs({input, "/dev/full", "/T"}));
     EXPECT_EQ(o.ExitCode, 101);
-    EXPECT_EQ(o.Out, "Runtime error 101 at write report.\r\n");
-    // Standard output itself full: the message has nowhere to go, the exit
-    // code still tells.
+    EXPECT_EQ(o.Out, "");
+    EXPECT_EQ(o.Err, "Runtime error 101 at write report.\r\n");
+    // Standard output itself full: the line still reaches standard error.
     RunResult direct = RunProgram(WritingTo({input, "/T"}, "/dev/full"));
     EXPECT_EQ(direct.ExitCode, 101);
+    EXPECT_EQ(direct.Err, "Runtime error 101 at write report.\r\n");
   }
 }
 
@@ -157,7 +158,8 @@ TEST(CensusProgram, ReadFailureIsFatalNotAnEmptyCount) {
   run.CloseStdin = true;  // reading it fails with EBADF
   RunResult o = RunProgram(run);
   EXPECT_EQ(o.ExitCode, EBADF);
-  EXPECT_EQ(o.Out, "Runtime error 009 at read input.\r\n");
+  EXPECT_EQ(o.Out, "");
+  EXPECT_EQ(o.Err, "Runtime error 009 at read input.\r\n");
 }
 
 // Ctrl-C while the census waits for a pipe ends the program at once.

@@ -63,9 +63,11 @@ TEST(InputReader, EmptyInputHasNothingToHandOut) {
 
 TEST(InputReaderDeathTest, InputThatCannotBeOpenedIsFatal) {
   censustest::ScratchDir dir;
-  // The message goes to standard output; the exit code is the errno.
-  EXPECT_EXIT(census::OpenInput(dir.File("missing")), testing::ExitedWithCode(ENOENT), "");
-  EXPECT_EXIT(census::OpenInput(dir.Path), testing::ExitedWithCode(EISDIR), "");
+  // The line goes to standard error; the exit code is the errno.
+  EXPECT_EXIT(census::OpenInput(dir.File("missing")), testing::ExitedWithCode(ENOENT),
+              "Runtime error 002 at open input\\.");
+  EXPECT_EXIT(census::OpenInput(dir.Path), testing::ExitedWithCode(EISDIR),
+              "Runtime error 021 at open input\\.");
 }
 
 // What a census of one input must give, counter by counter.

@@ -83,6 +83,7 @@ TEST_F(Program, ParameterErrorsGoToStandardErrorWithExitCode2) {
       {{"in.txt/"}, "Parameters:  Option must be specifyed: /\r\n"},
       {{"--", "/T"}, "Parameters: File not known, parameter: /T\r\n"},
       {{"--help", "/T"}, "Parameters: File not known, parameter: --help\r\n"},
+      {{"-h", "/T"}, "Parameters: File not known, parameter: -h\r\n"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(Shown(c.Line));
@@ -117,6 +118,31 @@ TEST_F(Program, Version) {
   EXPECT_EQ(o.ExitCode, 0);
   EXPECT_EQ(o.Out, "QUILVEN v. " QUILVEN_VERSION "\r\n");
   EXPECT_EQ(o.Err, "");
+}
+
+// "-h" alone is "--help", unless a file of that name exists: then the rule
+// that takes an existing file as a name makes it the input.
+TEST_F(Program, ShortHelpAloneShowsTheHelpUnlessAFileHasItsName) {
+  RunResult help = Run({"--help"});
+  ASSERT_EQ(help.ExitCode, 0);
+  ASSERT_NE(help.Out, "");
+  ASSERT_EQ(::mkdir((work_ + "/sub/-h").c_str(), 0755), 0);
+  for (const std::string& directory : {work_, work_ + "/sub"}) {
+    SCOPED_TRACE(directory);  // a directory of that name is no input
+    testing_support::RunSpec setup;
+    setup.Args = {"-h"};
+    setup.StdinPath = "/dev/null";
+    setup.WorkingDirectory = directory;
+    RunResult o = testing_support::RunProgram(setup);
+    EXPECT_EQ(o.ExitCode, 0);
+    EXPECT_EQ(o.Out, help.Out);
+    EXPECT_EQ(o.Err, "");
+  }
+  std::ofstream(work_ + "/-h", std::ios::binary) << "x";
+  RunResult o = Run({"-h"});
+  EXPECT_EQ(o.ExitCode, 0);
+  EXPECT_NE(o.Out.find("/-h\r\n"), std::string::npos) << o.Out;
+  EXPECT_NE(o.Out.find(" Total:            1 chars"), std::string::npos) << o.Out;
 }
 
 TEST_F(Program, TheReportFileIsNeverTheInputFile) {

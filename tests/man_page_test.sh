@@ -24,7 +24,7 @@ for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "HOW ARGUMENTS ARE READ" "THE R
   grep -qx "$heading" "$work/shown" || fail "no section $heading"
 done
 for option in /ESCLIST /DETAILS /C1 /SUB /TOTAL --help --version --json -- HELPDIR; do
-  grep -qE "^       $option( |$)" "$work/shown" || fail "no entry for $option"
+  grep -qE "^       $option( |,|$)" "$work/shown" || fail "no entry for $option"
 done
 
 # The example report: the lines between .EX and .EE after the THE REPORT

@@ -84,11 +84,11 @@ TEST_F(FakeEnvironment, AnEnvironmentWithoutVariables) {
   EXPECT_EQ(national::GetEnvValue("HELPDIR"), "");
 }
 
-TEST_F(FakeEnvironment, StringsAreCutAt255Characters) {
-  std::string value(300, 'v');
+TEST_F(FakeEnvironment, LongStringsAreReadWhole) {
+  std::string value(5000, 'v');
   Use({"LONG=" + value});
-  EXPECT_EQ(national::EnvString(1), ("LONG=" + value).substr(0, 255));
-  EXPECT_EQ(national::GetEnvValue("LONG"), value.substr(0, 250));
+  EXPECT_EQ(national::EnvString(1), "LONG=" + value);
+  EXPECT_EQ(national::GetEnvValue("LONG"), value);
 }
 
 TEST_F(FakeEnvironment, TheEnvironmentIsReadOnEveryCall) {

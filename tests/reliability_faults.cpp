@@ -55,7 +55,8 @@ std::string TotalLine(const std::string& report) {
 
 TEST_F(Faults, ReportToFullDisk) {
   RunResult r = Run({input_, "/dev/full"});
-  EXPECT_EQ(r.Out, "Runtime error 101 at write report.\r\n");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "Runtime error 101 at write report.\r\n");
   EXPECT_EQ(r.ExitCode, 101);
 }
 
@@ -63,7 +64,8 @@ TEST_F(Faults, ReportInMissingDirectoryCreatesNothing) {
   // Named after "--" the path is a file name whatever it holds; without it,
   // a path in a missing directory reads as options.
   RunResult r = Run({input_, "--", dir_ + "/missing/report.txt"});
-  EXPECT_EQ(r.Out, "Runtime error 002 at create report file.\r\n");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "Runtime error 002 at create report file.\r\n");
   EXPECT_EQ(r.ExitCode, 2);
   r = Run({input_, dir_ + "/missing/report.txt"});
   EXPECT_EQ(r.Err.substr(0, 33), "Parameters:  Option not found:  /");
@@ -205,17 +207,30 @@ TEST_F(Faults, HugeEnvironmentAndHelpDir) {
   while (helpDir.size() < 8000) helpDir += "/very-long-directory-name";
   setup.Environment.push_back("HELPDIR=" + helpDir + "/");
   RunResult r = RunProgram(setup);
-  // An environment string is read up to its 255th character, so the help
-  // directory is the first part of the long value: still no help, and the
-  // message names what was looked for.
-  EXPECT_TRUE(r.Err.starts_with("No help available for command very-long-directory-"));
-  EXPECT_TRUE(r.Err.ends_with("quilven. Press <RETURN>\r\n"));
+  // The value is used whole: a name too long for the system is no help file,
+  // and the message names the program, not a piece of the directory.
+  EXPECT_EQ(r.Err, "No help available for command quilven. Press <RETURN>\r\n");
   EXPECT_EQ(r.ExitCode, 1);
 
   setup.Args = {input_, "/D:OFF"};
   r = RunProgram(setup);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(TotalLine(r.Out), " Total:           10 chars, with        2 LF's ");
+}
+
+// A directory beyond 255 characters holds the help file; cut there, its
+// value would name another directory.
+TEST_F(Faults, LongHelpDirIsUsedWhole) {
+  std::string helpDir = dir_;
+  while (helpDir.size() < 400) helpDir += "/directory-of-help-files";
+  fs::create_directories(helpDir);
+  Write(helpDir + "/quilven.HLP", "Found whole\r\n");
+  RunSpec setup;
+  setup.Environment = {"HELPDIR=" + helpDir + "/"};
+  RunResult r = RunProgram(setup);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out, "Found whole\r\n");
+  EXPECT_EQ(r.ExitCode, 0);
 }
 
 }  // namespace

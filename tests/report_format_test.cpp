@@ -95,6 +95,41 @@ TEST(ExpandPath, AbsoluteFromTheCurrentDirectoryWithDotsResolved) {
   }
 }
 
+// A few symbolic links under /x, as a link reader sees them.
+std::string FakeLink(const std::string& path) {
+  static const std::pair<const char*, const char*> links[] = {
+      {"/x/L", "/elsewhere/dir"}, {"/x/R", "../other/deep"}, {"/x/C", "L"},
+      {"/x/Up", "L/.."},          {"/x/Loop", "Loop"},
+  };
+  for (const auto& [name, target] : links)
+    if (path == name) return target;
+  return {};
+}
+
+// ".." after a link leaves the directory the link leads to; everything
+// else keeps the text as typed.
+TEST(ExpandPath, DotDotAfterASymbolicLinkFollowsIt) {
+  struct PathCase {
+    const char* Name;
+    const char* Expected;
+  };
+  const PathCase cases[] = {
+      {"L/../f.txt", "/elsewhere/f.txt"},
+      {"/x/L/../f.txt", "/elsewhere/f.txt"},
+      {"L/f.txt", "/x/L/f.txt"},          // no ".." after the link
+      {"L/sub/../F.TXT", "/x/L/F.TXT"},   // ".." after a directory, not the link
+      {"l/../f", "/x/f"},                 // names are told apart by case
+      {"R/../f", "/other/f"},             // a relative link, from its own directory
+      {"R/../../f", "/f"},
+      {"C/../f", "/elsewhere/f"},         // a link to a link
+      {"Up/../f", "/f"},                  // a link whose text holds ".."
+  };
+  for (const PathCase& c : cases)
+    EXPECT_EQ(census::ExpandPath(c.Name, "/x", FakeLink), c.Expected) << c.Name;
+  // A loop of links ends (the system would refuse to open such a name).
+  EXPECT_TRUE(census::ExpandPath("Loop/../f", "/x", FakeLink).ends_with("/f"));
+}
+
 TEST(WriteDateTime, FixedWidthFields) {
   static const platform::DateTime now{2024, 1, 31, 9, 5};
   std::string text = censustest::CaptureReportOutput([] {

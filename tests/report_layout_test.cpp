@@ -195,7 +195,7 @@ TEST(ReportBody, MeanFieldRoundsHalfUp) {
 // the stream is closed at the end.
 void WriteToFullDevice(const std::string& messageFile, size_t bytes) {
   int out = ::open(messageFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(out, STDOUT_FILENO);
+  ::dup2(out, STDERR_FILENO);
   int full = ::open("/dev/full", O_WRONLY);
   platform::StreamBind(census::ReportOutput, full, true);
   platform::StreamWrite(census::ReportOutput, std::string(bytes, 'x'));
@@ -207,7 +207,7 @@ TEST(ReportOutputDeathTest, FullDeviceIsFatalWithCode101) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   GTEST_FLAG_SET(death_test_style, "fast");
   censustest::ScratchDir dir;
-  std::string messages = dir.File("stdout");
+  std::string messages = dir.File("stderr");
   for (size_t bytes : {size_t{10}, size_t{10000}}) {
     EXPECT_EXIT(WriteToFullDevice(messages, bytes), testing::ExitedWithCode(101), "");
     EXPECT_EQ(censustest::ReadFileBytes(messages), "Runtime error 101 at write report.\r\n");

@@ -14,3 +14,10 @@ target_compile_definitions(terminal_e2e_test PRIVATE QUILVEN_BINARY="$<TARGET_FI
   QUILVEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(terminal_e2e_test quilven)
 gtest_discover_tests(terminal_e2e_test)
+
+# Ctrl-C typed at the terminal the census reads: one "^C" on the screen.
+add_executable(break_terminal_test break_terminal_test.cpp)
+target_link_libraries(break_terminal_test PRIVATE util GTest::gtest_main)
+target_compile_definitions(break_terminal_test PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>")
+add_dependencies(break_terminal_test quilven)
+gtest_discover_tests(break_terminal_test)

@@ -440,14 +440,19 @@ TEST(HostileText, RuntimeErrorLineNamesNoFile) {
   WriteBytes(dir.File("in.txt"), "x");
   PtyRun run;
   run.Args = {"--", dir.File("in.txt"), dir.File("nodir/") + HostileTexts[0].Raw};
-  // Whichever stream carries the line, it is the same at a terminal.
-  run.StdoutOnTerminal = run.StderrOnTerminal = true;
+  // The line goes to standard error alone, a terminal or not.
+  const std::string line = "Runtime error 002 at create report file.\r\n";
+  run.StderrOnTerminal = true;
   Seen seen = RunOnPty(run);
   EXPECT_EQ(seen.ExitCode, 2);
-  EXPECT_EQ(seen.Terminal, "Runtime error 002 at create report file.\r\n");
-  run.StdoutOnTerminal = run.StderrOnTerminal = false;
+  EXPECT_EQ(seen.Terminal, line);
+  EXPECT_EQ(seen.Out, "");
+  run.StderrOnTerminal = false;
+  run.StdoutOnTerminal = true;
   seen = RunOnPty(run);
-  EXPECT_EQ(seen.Out + seen.Err, "Runtime error 002 at create report file.\r\n");
+  EXPECT_EQ(seen.ExitCode, 2);
+  EXPECT_EQ(seen.Terminal, "");
+  EXPECT_EQ(seen.Err, line);
 }
 
 }  // namespace

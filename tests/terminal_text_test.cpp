@@ -120,32 +120,41 @@ std::string ReadAvailable(int fd) {
   return bytes;
 }
 
-// The line of a fatal error that names something from outside, with both
-// standard output and standard error on the given descriptor.
-void EndWithFatalErrorOn(int fd) {
-  ::dup2(fd, 1);
-  ::dup2(fd, 2);
+// The line of a fatal error that names something from outside, with
+// standard output and standard error on the given descriptors.
+void EndWithFatalErrorOn(int out, int err) {
+  ::dup2(out, 1);
+  ::dup2(err, 2);
   platform::FatalError(5, "open a\x1b[2J\x9b");
 }
 
-TEST(RuntimeErrorLine, VisibleAtATerminalRawElsewhere) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios mode{};
-  ::tcgetattr(slave, &mode);
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  ::tcsetattr(slave, TCSANOW, &mode);
-  EXPECT_EXIT(EndWithFatalErrorOn(slave), ::testing::ExitedWithCode(5), "");
-  EXPECT_EQ(ReadAvailable(master), "Runtime error 005 at open a\\x1B[2J\\x9B.\r\n");
-  ::close(slave);
-  ::close(master);
-
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  EXPECT_EXIT(EndWithFatalErrorOn(fds[1]), ::testing::ExitedWithCode(5), "");
-  ::close(fds[1]);
-  EXPECT_EQ(ReadAvailable(fds[0]), "Runtime error 005 at open a\x1b[2J\x9b.\r\n");
-  ::close(fds[0]);
+// The line goes to standard error, escaped only when that is a terminal,
+// whatever standard output is.
+TEST(RuntimeErrorLine, OnStandardErrorVisibleOnlyAtATerminal) {
+  const std::string visible = "Runtime error 005 at open a\\x1B[2J\\x9B.\r\n";
+  const std::string raw = "Runtime error 005 at open a\x1b[2J\x9b.\r\n";
+  for (bool errorAtTerminal : {true, false}) {
+    SCOPED_TRACE(errorAtTerminal ? "standard error a terminal" : "standard output a terminal");
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    if (errorAtTerminal) {
+      EXPECT_EXIT(EndWithFatalErrorOn(fds[1], slave), ::testing::ExitedWithCode(5), "");
+    } else {
+      EXPECT_EXIT(EndWithFatalErrorOn(slave, fds[1]), ::testing::ExitedWithCode(5), "");
+    }
+    ::close(fds[1]);
+    EXPECT_EQ(ReadAvailable(master), errorAtTerminal ? visible : "");
+    EXPECT_EQ(ReadAvailable(fds[0]), errorAtTerminal ? "" : raw);
+    ::close(fds[0]);
+    ::close(slave);
+    ::close(master);
+  }
 }
 
 }  // namespace

@@ -108,15 +108,19 @@ const Row Rows[] = {
      " kill -KILL $pid 2>/dev/null; wait $pid; echo rc=$?",
      "rc=255\n", nullptr},
     // A descriptor closed at start: its names name no file, as for cat.
-    {"ClosedStdoutByName", "\"$Q\" in.txt /dev/stdout >&-; echo rc=$?", "rc=2\n"},
-    {"ClosedStdoutByFdName", "\"$Q\" in.txt /dev/fd/1 >&-; echo rc=$?", "rc=2\n"},
-    {"ClosedStdoutByProcName", "\"$Q\" in.txt /proc/self/fd/1 >&-; echo rc=$?", "rc=2\n"},
+    {"ClosedStdoutByName", "\"$Q\" in.txt /dev/stdout >&-; echo rc=$?", "rc=2\n",
+     "Runtime error 002 at create report file.\r\n"},
+    {"ClosedStdoutByFdName", "\"$Q\" in.txt /dev/fd/1 >&-; echo rc=$?", "rc=2\n",
+     "Runtime error 002 at create report file.\r\n"},
+    {"ClosedStdoutByProcName", "\"$Q\" in.txt /proc/self/fd/1 >&-; echo rc=$?", "rc=2\n",
+     "Runtime error 002 at create report file.\r\n"},
     {"ClosedStdinByName", "\"$Q\" /dev/stdin /D:OFF <&-; echo rc=$?", "rc=2\n",
      "Parameters: File not known, parameter: /dev/stdin\r\n"},
     {"ClosedStdinByLink", "ln -s /dev/fd/0 link; \"$Q\" link /D:OFF <&-; echo rc=$?", "rc=2\n",
      "Parameters: File not known, parameter: link\r\n"},
     {"ClosedStderrByName", "\"$Q\" in.txt /dev/stderr 2>&- >/dev/null; echo rc=$?", "rc=2\n"},
-    {"ClosedStdoutReportIsAnError", "\"$Q\" in.txt >&-; echo rc=$?", "rc=9\n"},
+    {"ClosedStdoutReportIsAnError", "\"$Q\" in.txt >&-; echo rc=$?", "rc=9\n",
+     "Runtime error 009 at write report.\r\n"},
     {"ClosedStdinCensusIsAnError", "\"$Q\" /D:OFF <&- >/dev/null 2>&1; echo rc=$?", "rc=9\n"},
     {"OpenStandardDescriptorsByName",
      "\"$Q\" /dev/stdin /D:OFF < in.txt | grep -o ' 7 chars';"
@@ -135,6 +139,14 @@ const Row Rows[] = {
      " [ \"$(sed -n 2p ../r.txt)\" = \"    In file: $P/in.txt\"$'\\r' ] && echo header;"
      " grep -o ' 7 chars' ../r.txt",
      "rc=0\nheader\n 7 chars\n"},
+    // ".." after a symbolic link: the header names the file that was read;
+    // a link that no ".." follows stays as typed.
+    {"HeaderPathThroughALink",
+     "P=$(pwd -P); mkdir -p real/inner work; printf x > real/x.txt; printf y > real/inner/y.txt;"
+     " ln -s ../real/inner work/L; cd work;"
+     " [ \"$(\"$Q\" L/../x.txt /D:OFF | sed -n 2p)\" = \"    In file: $P/real/x.txt\"$'\\r' ] && echo dotdot;"
+     " [ \"$(\"$Q\" L/y.txt /D:OFF | sed -n 2p)\" = \"    In file: $P/work/L/y.txt\"$'\\r' ] && echo typed",
+     "dotdot\ntyped\n"},
     {"RemovedCurrentDirectoryStandardInput",
      "mkdir gone; cd gone; rmdir ../gone; \"$Q\" /D:OFF < ../in.txt | sed -n 2p",
      "    In file: \r\n"},
