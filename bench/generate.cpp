@@ -3,7 +3,8 @@
 // KIND: text (CR-LF lines of words with national letters and printer ESC
 // sequences), ascii (the same without the national letters), utf8 (CR-LF
 // lines of words, a third of the letters beyond ASCII, valid UTF-8 to the
-// end), random, onebyte, lf, longlines (lines of
+// end), esctext (short CR-LF lines of a few words, about one ESC every 30
+// bytes), escx ("ESC x" repeated), random, onebyte, lf, longlines (lines of
 // about 1 MiB).
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,18 @@ void AppendLine(std::string& out, bool asciiOnly = false) {
   out += "\r\n";
 }
 
+// A few words a line, most of them after an ESC sequence.
+void AppendEscLine(std::string& out) {
+  size_t words = 3 + Below(5);
+  for (size_t w = 0; w < words; ++w) {
+    if (w > 0) out += ' ';
+    if (Below(6) == 0) out += EscSequences[Below(5)];
+    size_t letters = 1 + Below(6);
+    for (size_t i = 0; i < letters; ++i) out += Letters[Below(sizeof Letters - 1)];
+  }
+  out += "\r\n";
+}
+
 void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& carry) {
   if (kind == "random") {
     for (size_t i = 0; i + 8 <= chunk.size(); i += 8) {
@@ -76,6 +89,8 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
     std::memset(chunk.data(), 'A', chunk.size());
   } else if (kind == "lf") {
     std::memset(chunk.data(), '\n', chunk.size());
+  } else if (kind == "escx") {
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = i % 2 == 0 ? 0x1b : 'x';
   } else {  // text or longlines: a stream of lines cut into chunks
     while (carry.size() < chunk.size()) {
       if (kind == "text") {
@@ -84,6 +99,8 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
         AppendLine(carry, true);
       } else if (kind == "utf8") {
         AppendUtf8Line(carry);
+      } else if (kind == "esctext") {
+        AppendEscLine(carry);
       } else {
         std::string line;
         while (line.size() < (1u << 20) - 64 + Below(128)) AppendLine(line);
@@ -102,7 +119,9 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s text|ascii|utf8|random|onebyte|lf|longlines MIB FILE\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s text|ascii|utf8|esctext|escx|random|onebyte|lf|longlines MIB FILE\n",
+                 argv[0]);
     return 2;
   }
   std::string kind = argv[1];

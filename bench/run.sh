@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The benchmark of `make bench`: makes its own input files in a temporary
 # directory and prints, for each, the whole-process throughput of
-# `quilven FILE /E /T` beside the tools a user would reach for and a bare
-# byte-histogram loop (the ceiling for counting on one core), with medians
-# of several runs, ratios and the peak RSS of each.
+# `quilven FILE /E /T` on every processor it uses, on one worker and on two,
+# beside the tools a user would reach for and a bare byte-histogram loop
+# (the ceiling for counting on one core), with medians of several runs,
+# ratios and the peak RSS of each.
 #
 #   bash bench/run.sh [BUILD_DIR]
 # Settings: BENCH_MIB (size of each file, default 256), BENCH_RUNS (runs per
 # measurement, default 5), BENCH_DIR (where the files go, default $TMPDIR),
-# BENCH_CPU (the one processor every measured program runs on, default the
-# last one; "none" lets the scheduler choose, which on a busy or virtual
-# machine spreads the figures far more).
+# BENCH_CPU (the one processor every single-threaded program runs on, and
+# with the one before it the two of the two-worker census; default the last
+# one; "none" lets the scheduler choose, which on a busy or virtual machine
+# spreads the figures far more). The parallel census runs unpinned.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -27,16 +29,24 @@ for tool in wc dos2unix ent; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash tools/install-deps.sh bench)" >&2; exit 1; }
 done
 
-cpu=${BENCH_CPU:-$(($(nproc) - 1))}
-pin=()
-if [ "$cpu" != none ] && command -v taskset >/dev/null; then pin=(taskset -c "$cpu"); fi
+processors=$(nproc)
+cpu=${BENCH_CPU:-$((processors - 1))}
+pin=() pin2=()
+if [ "$cpu" != none ] && command -v taskset >/dev/null; then
+  pin=(taskset -c "$cpu")
+  ((cpu > 0)) && pin2=(taskset -c "$((cpu - 1)),$cpu")
+fi
+# The program's own default: the processors it may use, at most 8.
+workers=$((processors < 8 ? processors : 8))
 
 dir=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/quilven-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
-kinds=(text random onebyte lf longlines)
+kinds=(text esctext escx random onebyte lf longlines)
 declare -A describe=(
   [text]="CR-LF lines, national letters, ESC sequences"
+  [esctext]="short CR-LF lines, about one ESC every 30 bytes"
+  [escx]="ESC x repeated"
   [random]="random bytes"
   [onebyte]="one byte value (A) repeated"
   [lf]="LF only"
@@ -47,16 +57,26 @@ echo "Making ${#kinds[@]} files of $mib MiB in $dir ..."
 for kind in "${kinds[@]}"; do "$gen" "$kind" "$mib" "$dir/$kind"; done
 bytes=$((mib * 1024 * 1024))
 
-names=("quilven /E /T" "bare histogram" "wc -l" "wc -c" "LC_ALL=C wc -L" "dos2unix -i" "ent -c")
+names=("quilven, $workers workers" "quilven, 1 worker" "quilven, 2 workers" "bare histogram" "wc -l"
+  "wc -c" "LC_ALL=C wc -L" "dos2unix -i" "ent -c")
 command_for() {  # index, file
   case $1 in
     0) echo "$quilven $2 /E /T" ;;
-    1) echo "$histogram $2" ;;
-    2) echo "wc -l $2" ;;
-    3) echo "wc -c $2" ;;
-    4) echo "env LC_ALL=C wc -L $2" ;;
-    5) echo "dos2unix -i $2" ;;
-    6) echo "ent -c $2" ;;
+    1) echo "env QUILVEN_THREADS=1 $quilven $2 /E /T" ;;
+    2) echo "env QUILVEN_THREADS=2 $quilven $2 /E /T" ;;
+    3) echo "$histogram $2" ;;
+    4) echo "wc -l $2" ;;
+    5) echo "wc -c $2" ;;
+    6) echo "env LC_ALL=C wc -L $2" ;;
+    7) echo "dos2unix -i $2" ;;
+    8) echo "ent -c $2" ;;
+  esac
+}
+pin_for() {  # index: the parallel census on every processor, two workers on two
+  case $1 in
+    0) ;;
+    2) echo "${pin2[@]}" ;;
+    *) echo "${pin[@]}" ;;
   esac
 }
 
@@ -68,41 +88,56 @@ check() {  # description, awk condition on x, value
 }
 
 echo "Each figure: the median of $runs runs after one warm-up run; the page cache holds the files."
-if [ ${#pin[@]} -gt 0 ]; then echo "Every program runs on processor $cpu."; fi
-echo "GB/s = 10^9 bytes per second of whole-process wall time; 'vs quilven' = time of the tool / time of quilven."
-max_rss=0
+if [ ${#pin[@]} -gt 0 ]; then
+  echo "Every single-threaded program runs on processor $cpu, the two workers on ${pin2[*]:2}; the $workers workers where the scheduler puts them."
+fi
+echo "GB/s = 10^9 bytes per second of whole-process wall time; 'vs quilven' = time of the tool / time of quilven on $workers workers."
+echo "Load when the runs began: $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null) on $processors processors."
+max_rss=0 max_rss1=0
 for kind in "${kinds[@]}"; do
   file=$dir/$kind
   echo
   echo "== $kind: ${describe[$kind]} ($bytes bytes)"
-  printf '  %-16s %10s %8s %11s %10s\n' program "median s" "GB/s" "vs quilven" "peak RSS"
+  printf '  %-20s %10s %8s %11s %10s\n' program "median s" "GB/s" "vs quilven" "peak RSS"
   declare -a secs=() rss=()
   for i in "${!names[@]}"; do
     read -r -a cmd <<<"$(command_for "$i" "$file")"
-    "${pin[@]}" "$measure" 1 "${cmd[@]}" >/dev/null
-    read -r secs[i] rss[i] _ <<<"$("${pin[@]}" "$measure" "$runs" "${cmd[@]}")"
+    read -r -a where <<<"$(pin_for "$i")"
+    "${where[@]}" "$measure" 1 "${cmd[@]}" >/dev/null
+    read -r secs[i] rss[i] _ <<<"$("${where[@]}" "$measure" "$runs" "${cmd[@]}")"
   done
   for i in "${!names[@]}"; do
     awk -v name="${names[i]}" -v s="${secs[i]}" -v q="${secs[0]}" -v b="$bytes" -v r="${rss[i]}" \
-      'BEGIN { printf "  %-16s %10.4f %8.2f %10.2fx %7d KiB\n", name, s, b / s / 1e9, s / q, r }'
+      'BEGIN { printf "  %-20s %10.4f %8.2f %10.2fx %7d KiB\n", name, s, b / s / 1e9, s / q, r }'
   done
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-  gbs=$(awk -v s="${secs[0]}" -v b="$bytes" 'BEGIN { printf "%.2f", b / s / 1e9 }')
+  gbs1=$(awk -v s="${secs[1]}" -v b="$bytes" 'BEGIN { printf "%.2f", b / s / 1e9 }')
   case $kind in
     text)
-      check "text: quilven time / bare histogram time <= 1.3" "x <= 1.3" "$(ratio "${secs[0]}" "${secs[1]}")"
-      check "text: ent -c time / quilven time >= 10" "x >= 10" "$(ratio "${secs[6]}" "${secs[0]}")"
-      check "text: dos2unix -i time / quilven time >= 3" "x >= 3" "$(ratio "${secs[5]}" "${secs[0]}")"
+      if ((processors >= 4)); then
+        check "text: wc -l time / quilven time >= 1 (aim 2)" "x >= 1" "$(ratio "${secs[4]}" "${secs[0]}")"
+      fi
+      if ((processors >= 2)) && [ "$cpu" != none ]; then
+        check "text: 1 worker time / 2 workers time >= 1.7" "x >= 1.7" "$(ratio "${secs[1]}" "${secs[2]}")"
+      fi
+      check "text: 1 worker time / bare histogram time <= 1.3" "x <= 1.3" "$(ratio "${secs[1]}" "${secs[3]}")"
+      check "text: ent -c time / 1 worker time >= 10" "x >= 10" "$(ratio "${secs[8]}" "${secs[1]}")"
+      check "text: dos2unix -i time / 1 worker time >= 3" "x >= 3" "$(ratio "${secs[7]}" "${secs[1]}")"
       ;;
-    lf | onebyte)
-      check "$kind: quilven GB/s >= 1" "x >= 1" "$gbs"
+    esctext)
+      check "esctext: 1 worker time / bare histogram time <= 1.3" "x <= 1.3" "$(ratio "${secs[1]}" "${secs[3]}")"
+      ;;
+    escx | lf | onebyte)
+      check "$kind: 1 worker GB/s >= 1" "x >= 1" "$gbs1"
       ;;
   esac
   ((rss[0] > max_rss)) && max_rss=${rss[0]}
+  ((rss[1] > max_rss1)) && max_rss1=${rss[1]}
   unset secs rss
 done
 
-check "quilven peak RSS in KiB, all files < 4096" "x < 4096" "$max_rss"
+check "1 worker peak RSS in KiB, all files < 4096" "x < 4096" "$max_rss1"
+check "$workers workers peak RSS in KiB, all files < 6144" "x < 6144" "$max_rss"
 
 # The parser: 2 MiB of options inside one process, and the whole program
 # with as many options as the argument limit lets a command line hold.

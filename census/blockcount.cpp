@@ -222,7 +222,7 @@ bool HasLineShorterThan(uint64_t m, int64_t length) {
 // Whether m holds more than `length` clear bits in a row between its first
 // and its last LF: a line between them longer than `length`.
 bool HasLineLongerThan(uint64_t m, int first, int last, int64_t length) {
-  if (length >= 62) return false;
+  if (last - first - 1 <= length) return false;  // no room between them for one
   if (length > TestedLength) return true;
   uint64_t between = (~uint64_t{0} << first) & (~uint64_t{0} >> (63 - last)) & ~m;
   uint64_t run = between;
@@ -328,9 +328,15 @@ struct EscWordWalk {
   int64_t OtherFollowers;  // followers that are not ESC
 };
 
+// Follower counts in four tables taken in turn: on "ESC x" repeated every
+// follower is the same byte, and one table would make each increment wait
+// for the one before.
+constexpr size_t FollowerTables = 4;
+using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
+
 // One word of `valid` bytes (64 but for the last word of a piece).
 inline void WalkEscWord(const uint8_t* q, uint64_t escMask, size_t valid, EscWordWalk& w,
-                        CountSet& followers) {
+                        FollowerTableSet& tables) {
   constexpr uint64_t EvenBits = 0x5555555555555555ull, OddBits = ~EvenBits;
   uint64_t esc = escMask & ~w.CarryIn;  // a follower is no leader
   uint64_t starts = esc & ~(esc << 1);
@@ -346,24 +352,27 @@ inline void WalkEscWord(const uint8_t* q, uint64_t escMask, size_t valid, EscWor
   // Mostly one or none a word: two are taken without a test, with an
   // increment of 0 at a byte that is there where there is none.
   uint64_t lastByte = uint64_t{1} << (valid - 1);
-  followers[q[std::countr_zero(others | lastByte)]] += others != 0;
+  tables[0][q[std::countr_zero(others | lastByte)]] += others != 0;
   w.OtherFollowers += others != 0;
   others &= others - 1;
-  followers[q[std::countr_zero(others | lastByte)]] += others != 0;
+  tables[1][q[std::countr_zero(others | lastByte)]] += others != 0;
   w.OtherFollowers += others != 0;
   others &= others - 1;
-  for (; others != 0; others &= others - 1) {
-    followers[q[std::countr_zero(others)]]++;
+  for (size_t t = 2; others != 0; others &= others - 1, ++t) {
+    tables[t % FollowerTables][q[std::countr_zero(others)]]++;
     w.OtherFollowers++;
   }
 }
 
+// The followers other than ESC go to the tables, the ESC ESC pairs straight
+// to followers.
 bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
-                   bool followsFirst, int64_t escCount, CountSet& followers) {
+                   bool followsFirst, int64_t escCount, FollowerTableSet& tables,
+                   CountSet& followers) {
   EscWordWalk w{followsFirst ? uint64_t{1} : 0, 0};
   size_t whole = n / 64;
-  for (size_t k = 0; k < whole; ++k) WalkEscWord(p + k * 64, masks[k], 64, w, followers);
-  if (whole < words) WalkEscWord(p + whole * 64, masks[whole], n % 64, w, followers);
+  for (size_t k = 0; k < whole; ++k) WalkEscWord(p + k * 64, masks[k], 64, w, tables);
+  if (whole < words) WalkEscWord(p + whole * 64, masks[whole], n % 64, w, tables);
   bool pending = w.CarryIn != 0;
   followers[ESC] += (escCount + (followsFirst ? 1 : 0) - w.OtherFollowers - (pending ? 1 : 0)) / 2;
   return pending;
@@ -375,7 +384,16 @@ struct PieceState {
   CarryState& Carry;
   CensusCounterSet& Counters;
   SubTableSet& Tables;
+  FollowerTableSet& Followers;
 };
+
+void AddFollowerTables(const FollowerTableSet& t, CountSet& followers) {
+  for (size_t v = 0; v < 256; ++v) {
+    uint64_t sum = 0;
+    for (const auto& table : t) sum += table[v];
+    followers[v] += static_cast<int64_t>(sum);
+  }
+}
 
 // Counts one piece of a block; the same meaning as a block of its own.
 void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
@@ -392,7 +410,7 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
   bool pendingEsc = false;
   if (escCount > 0 && escCount * SparseEsc >= static_cast<int64_t>(n)) {
     pendingEsc = WalkEscByWord(p, n, masks.Esc.data(), words, carry.PendingEsc, escCount,
-                               counters.EscFollowerCount);
+                               s.Followers, counters.EscFollowerCount);
   } else if (escCount > 0 || carry.PendingEsc) {
     if (carry.PendingEsc) {
       counters.EscFollowerCount[p[0]]++;
@@ -432,15 +450,19 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
   // The 32-bit sub-table counters are emptied often enough never to overflow.
   constexpr size_t TablePieces = (size_t{1} << 30) / PieceSize;
   SubTableSet tables{};
-  PieceState state{carry, counters, tables};
+  FollowerTableSet followers{};
+  PieceState state{carry, counters, tables, followers};
   for (size_t done = 0, pieces = 0; done < n; done += PieceSize) {
     CountPiece(p + done, std::min(PieceSize, n - done), state);
     if (++pieces % TablePieces == 0) {
       AddSubTables(tables, counters.CharCount);
+      AddFollowerTables(followers, counters.EscFollowerCount);
       tables = SubTableSet{};
+      followers = FollowerTableSet{};
     }
   }
   AddSubTables(tables, counters.CharCount);
+  AddFollowerTables(followers, counters.EscFollowerCount);
   if (stops) {
     carry.Stopped = true;
     carry.PendingCr = carry.PendingEsc = false;

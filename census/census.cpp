@@ -5,9 +5,13 @@
 
 #include "census/blockcount.h"
 #include "census/driver.h"
+#include "census/parallel.h"
+#include "census/rangesummary.h"
 #include "platform/breakkey.h"
 #include "platform/fatal.h"
+#include "platform/fileinfo.h"
 #include "platform/files.h"
+#include "platform/progress.h"
 
 namespace census {
 
@@ -20,6 +24,7 @@ struct InputReaderState {
   int Fd = -1;
   bool OwnsFd = false;       // standard input is not closed at the end
   bool StreamEnded = false;  // a read delivered nothing: no further read is made
+  bool FillsBlocks = false;  // a regular file: its reads never wait, so blocks are filled
   size_t Filled = 0;         // bytes of the current block
   size_t Position = 0;       // index of the next byte to hand out
   std::array<uint8_t, BlockSize> BlockBuffer{};
@@ -31,9 +36,10 @@ InputReaderState InputReader;
 // than 20480 bytes a read, and larger reads gained nothing more.
 constexpr size_t CensusReadSize = 65536;
 
-// Fills the block buffer as far as the stream allows. A pipe or a terminal
-// delivers in pieces; the block is only short where the stream ends, so
-// that a block boundary never depends on how the bytes arrived.
+// Reads the next block. A regular file fills it up to its end; a pipe, a
+// terminal or a device hands over what has arrived, which is counted at once
+// rather than held until more comes: the stream may not send more until it
+// has been answered, and after a SUB nothing more is wanted.
 void ReadBlock() {
   InputReaderState& r = InputReader;
   platform::CheckBreak();
@@ -44,14 +50,17 @@ void ReadBlock() {
     if (n < 0) platform::FatalErrno(static_cast<int>(-n), "read input");
     if (n == 0) r.StreamEnded = true;
     r.Filled += static_cast<size_t>(n);
+    if (!r.FillsBlocks && r.Filled > 0) break;
   }
 }
 
-// Called once every byte of the current block has been handed out: the
-// next block is read at once, so that a look-ahead sees across the
-// boundary.
-void AdvancePastBlock() {
-  if (!InputReader.StreamEnded) ReadBlock();
+// True when a byte is there to hand out, reading the next block once the
+// current one is used up: only when a byte is asked for, so that nothing is
+// waited for after the last byte the census wants.
+bool HasNextChar() {
+  InputReaderState& r = InputReader;
+  if (r.Position >= r.Filled && !r.StreamEnded) ReadBlock();
+  return r.Position < r.Filled;
 }
 
 }  // namespace
@@ -68,27 +77,25 @@ void OpenInput(const std::string& name) {
     r.Fd = fd;
     r.OwnsFd = true;
   }
+  r.FillsBlocks = platform::RegularFileSize(r.Fd) >= 0;
   ReadBlock();
 }
 
 bool ReadNextChar(uint8_t& c) {
-  InputReaderState& r = InputReader;
-  if (r.Position >= r.Filled) {
+  if (!HasNextChar()) {
     c = 0;
     return false;
   }
-  c = r.BlockBuffer[r.Position++];
-  if (r.Position == r.Filled) AdvancePastBlock();
+  c = InputReader.BlockBuffer[InputReader.Position++];
   return true;
 }
 
 bool PeekNextChar(uint8_t& c) {
-  const InputReaderState& r = InputReader;
-  if (r.Position >= r.Filled) {
+  if (!HasNextChar()) {
     c = 0;
     return false;
   }
-  c = r.BlockBuffer[r.Position];
+  c = InputReader.BlockBuffer[InputReader.Position];
   return true;
 }
 
@@ -97,7 +104,7 @@ namespace {
 // Counts the rest of the stream after the current block. The block census
 // gives the same counters however the bytes are split, so the reads can be
 // larger than the reader's blocks: fewer system calls per byte.
-void CountRestOfStream(CarryState& carry) {
+void CountRestOfStream(CarryState& carry, int64_t done) {
   InputReaderState& r = InputReader;
   std::array<uint8_t, CensusReadSize> buffer;
   // After the SUB stop nothing more is read: a terminal is not waited on.
@@ -111,7 +118,47 @@ void CountRestOfStream(CarryState& carry) {
     }
     CountBlock(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)), OptionFlags.Sub,
                carry, CensusCounters);
+    done += n;
+    platform::ShowProgress(done);
   }
+}
+
+// What the block census carries on from a summary of the input's start.
+CarryState CarryAfter(const RangeSummary& start) {
+  CarryState carry;
+  carry.LineLength = start.Census.TrailLength;
+  carry.PendingCr = start.Length > 0 && start.Census.LastByte == CR;
+  carry.PendingEsc = start.Census.PendingEsc;
+  carry.Stopped = start.Stopped;
+  return carry;
+}
+
+// The census of a large regular file: the current block here, the rest of
+// the file as its size was at the start on the workers, then whatever was
+// appended meanwhile as a stream. False, with nothing read, when the file is
+// small or no worker can be had.
+bool CountInParallelIfLarge(int64_t size, int64_t position) {
+  InputReaderState& r = InputReader;
+  if (Parallel.Workers < 2 || size < 0 || position < 0 || size - position < Parallel.Threshold)
+    return false;
+  std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
+  RangeSummary whole = SummariseRange(rest, OptionFlags.Sub);
+  if (!whole.Stopped) {
+    ParallelOutcome out = CountInParallel(r.Fd, position, size, OptionFlags.Sub, whole.Length);
+    if (!out.Ran) return false;
+    AppendRange(whole, out.Summary);
+    // The file position is left after the last byte counted, as a
+    // sequential census leaves it.
+    platform::SetFilePosition(r.Fd, position + out.Summary.Length, "read input");
+    if (out.ReachedEnd) {
+      CarryState carry = CarryAfter(whole);
+      CensusCounters = CountersOf(whole);
+      CountRestOfStream(carry, whole.Length);
+      return true;
+    }
+  }
+  CensusCounters = CountersOf(whole);
+  return true;
 }
 
 }  // namespace
@@ -119,11 +166,17 @@ void CountRestOfStream(CarryState& carry) {
 void RunCensus() {
   InputReaderState& r = InputReader;
   CensusCounters = CensusCounterSet{};
-  CarryState carry;
-  std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
-  CountBlock(rest, OptionFlags.Sub, carry, CensusCounters);
-  r.Position = r.Filled;
-  CountRestOfStream(carry);
+  int64_t size = r.FillsBlocks ? platform::RegularFileSize(r.Fd) : -1;
+  int64_t position = r.FillsBlocks ? platform::FilePosition(r.Fd) : -1;
+  int64_t unread = r.Filled - r.Position;
+  platform::StartProgress(size >= 0 && position >= 0 ? size - position + unread : -1);
+  if (!CountInParallelIfLarge(size, position)) {
+    CarryState carry;
+    std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
+    CountBlock(rest, OptionFlags.Sub, carry, CensusCounters);
+    CountRestOfStream(carry, unread);
+  }
+  platform::EndProgress();
   r.Filled = r.Position = 0;
 }
 

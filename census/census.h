@@ -35,14 +35,16 @@ extern CensusCounterSet CensusCounters;
 inline constexpr size_t BlockSize = 20480;
 
 // Opens the input (an empty name means standard input) and reads its first
-// block. Opens with the current FileOpenMode. A failure is fatal.
+// block: of a stream, what has arrived so far. Opens with the current
+// FileOpenMode. A failure is fatal.
 void OpenInput(const std::string& name);
 
 // Hands out the next byte; false when the input is exhausted.
 bool ReadNextChar(uint8_t& c);
 
 // The byte the next ReadNextChar will hand out, without handing it out;
-// false, with c = 0, when there is none.
+// false, with c = 0, when there is none. Both read the next block only when
+// the current one is used up and a byte is asked for.
 bool PeekNextChar(uint8_t& c);
 
 // Reads the whole input (up to the first SUB when the Sub flag is set) and

@@ -4,6 +4,7 @@
 
 #include "census/census.h"
 #include "census/json.h"
+#include "census/parallel.h"
 #include "census/report.h"
 #include "help/helpfile.h"
 #include "national/national.h"
@@ -102,6 +103,7 @@ ReportForm Initialise(std::span<const std::string> args) {
 
   // The input is opened, read only, before the report file is created, so a
   // missing input never creates or truncates a report.
+  ChooseWorkers();  // a wrong QUILVEN_THREADS ends the run before any file is touched
   platform::FileOpenMode = platform::ModeReadOnly;
   OpenInput(InputName);
   platform::FileOpenMode = platform::ModeReadWrite;

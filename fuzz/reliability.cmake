@@ -6,6 +6,7 @@ add_library(quilven_fuzz_fakes STATIC
   $<TARGET_OBJECTS:quilven_fuzz_fakes_fatal> fake_files.cpp
   ${CMAKE_SOURCE_DIR}/platform/breakkey.cpp
   ${CMAKE_SOURCE_DIR}/platform/textstream.cpp
+  ${CMAKE_SOURCE_DIR}/platform/progress.cpp
   ${CMAKE_SOURCE_DIR}/platform/visibletext.cpp
   ${CMAKE_SOURCE_DIR}/platform/glyphs.cpp
   ${CMAKE_SOURCE_DIR}/platform/dos.cpp)

@@ -7,6 +7,7 @@
 
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/progress.h"
 
 namespace platform {
 namespace {
@@ -49,6 +50,7 @@ bool BreakRequested() { return breakFlag != 0; }
 void RequestBreak() { breakFlag = 1; }
 
 void EndByBreak() {
+  EndProgress();
   int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0) {
     // Drop what was typed ahead, as the console empties its keyboard buffer.

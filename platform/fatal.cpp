@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/progress.h"
 #include "platform/visibletext.h"
 
 namespace platform {
@@ -55,6 +56,7 @@ void FatalError(int code, std::string_view where) {
     append(place);
   }
   append(".\r\n");
+  EndProgress();
   // Written straight to the descriptor: the report's own buffer may be what
   // failed. A failure here has nowhere left to be reported.
   WriteBestEffort(out, line, used);

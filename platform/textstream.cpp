@@ -5,6 +5,7 @@
 
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/progress.h"
 #include "platform/glyphs.h"
 #include "platform/visibletext.h"
 
@@ -30,6 +31,7 @@ void StreamCreate(TextStream& stream, const std::string& name) {
 
 void StreamFlush(TextStream& stream) {
   if (stream.Used == 0) return;
+  EndProgress();  // the report may go to the terminal that shows it
   size_t size = stream.Used;
   // The buffer is emptied first, so that nothing is written twice should the
   // fatal error's exit run another flush.

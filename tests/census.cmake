@@ -6,6 +6,7 @@ target_link_libraries(census_test_support PUBLIC quilven_census quilven_help qui
 add_executable(census_tests
   census_reader_test.cpp
   census_differential_test.cpp
+  census_range_test.cpp
   report_format_test.cpp
   report_layout_test.cpp
   json_document_test.cpp)

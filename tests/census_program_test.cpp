@@ -177,6 +177,20 @@ TEST(CensusProgram, BreakWhileWaitingForInput) {
   EXPECT_EQ(o.Out, "");  // nothing was counted or reported
 }
 
+// A stream is counted as its bytes arrive: with /S the census ends at the
+// SUB, while the writer still holds the pipe open and sends nothing more.
+TEST(CensusProgram, SubStopOnAStreamWaitsForNothingMore) {
+  RunSpec run = FedBy({"/S", "/D:OFF"}, "ab\x1a\r\n");
+  run.KeepStdinOpen = true;
+  run.TimeoutSeconds = 5;  // a census that waits for more fails here
+  RunResult o = RunProgram(run);
+  ASSERT_EQ(o.EndSignal, 0) << "still waiting for input after the SUB";
+  EXPECT_EQ(o.ExitCode, 0) << o.Err;
+  std::string path, body;
+  SplitReport(o.Out, path, body);
+  EXPECT_EQ(body, Lines({"", " Total:            3 chars, with        0 LF's "}));
+}
+
 // An input beyond 4 GiB: a sparse file of 2^32 NUL bytes followed by
 // CR LF A CR LF. Reading it takes a while, so it runs only on request:
 // QUILVEN_BIG_TESTS=1.

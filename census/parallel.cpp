@@ -1,0 +1,225 @@
+#include "census/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/breakkey.h"
+#include "platform/dos.h"
+#include "platform/fatal.h"
+#include "platform/fileinfo.h"
+#include "platform/files.h"
+#include "platform/progress.h"
+#include "platform/workersignals.h"
+
+namespace census {
+
+ParallelSettings Parallel;
+
+namespace {
+
+// Beyond this many workers the census of a file in the page cache measured
+// no faster: the memory bus is the limit.
+constexpr int DefaultWorkerCap = 8;
+
+constexpr std::string_view WorkersVariable = "QUILVEN_THREADS=";
+
+}  // namespace
+
+bool ParseWorkerCount(std::string_view text, int& workers) {
+  if (text.empty() || text.size() > 3) return false;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > MaxWorkers) return false;
+  workers = n;
+  return true;
+}
+
+void ChooseWorkers() {
+  const char* value = nullptr;
+  for (char** e = platform::EnvironmentStrings(); e != nullptr && *e != nullptr; ++e) {
+    if (std::strncmp(*e, WorkersVariable.data(), WorkersVariable.size()) == 0) {
+      value = *e + WorkersVariable.size();
+      break;
+    }
+  }
+  if (value == nullptr) {
+    Parallel.Workers = std::min(platform::UsableProcessorCount(), DefaultWorkerCap);
+    return;
+  }
+  if (!ParseWorkerCount(value, Parallel.Workers)) {
+    std::string line = "QUILVEN_THREADS must be a whole number from 1 to " +
+                       std::to_string(MaxWorkers) + ", not \"" +
+                       std::string(value).substr(0, 40) + "\"\r\n";
+    platform::WriteBestEffort(2, line.data(), line.size());
+    platform::EndProgram(platform::ExitParamError);
+  }
+}
+
+namespace {
+
+struct Range {
+  int64_t From = 0, To = 0;
+  RangeSummary Summary;
+  int Error = 0;          // errno of a failed read
+  bool Finished = false;  // counted to its end, to a shrink, to a stop or to an error
+};
+
+struct WorkShared {
+  int Fd = -1;
+  bool StopAtSub = false;
+  std::vector<Range>& Ranges;
+  std::atomic<size_t> Next{0};
+  // Ranges after this one are not wanted: an earlier one holds the SUB of
+  // the stop, ends where the file shrank, or failed.
+  std::atomic<size_t> Cutoff{0};
+  std::atomic<bool> Abandoned{false};  // Ctrl-C
+  std::atomic<int64_t> Counted{0};
+  std::mutex Lock{};
+  std::condition_variable AllStopped{};
+  int Running = 0;
+};
+
+void LowerCutoff(WorkShared& s, size_t i) {
+  size_t c = s.Cutoff.load();
+  while (i < c && !s.Cutoff.compare_exchange_weak(c, i)) {
+  }
+}
+
+bool Wanted(const WorkShared& s, size_t i) {
+  return !s.Abandoned.load(std::memory_order_relaxed) &&
+         i <= s.Cutoff.load(std::memory_order_relaxed);
+}
+
+void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
+  Range& r = s.Ranges[i];
+  RangeSummariser summariser;
+  StartSummary(summariser, s.StopAtSub);
+  for (int64_t at = r.From; at < r.To;) {
+    if (!Wanted(s, i)) return;
+    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), r.To - at));
+    long n = platform::ReadAt(s.Fd, buffer.data(), want, at);
+    if (n <= 0) {  // an error, or the end of a file that shrank
+      r.Error = static_cast<int>(-n);
+      LowerCutoff(s, i);
+      break;
+    }
+    FeedSummary(summariser, buffer.first(static_cast<size_t>(n)));
+    s.Counted.fetch_add(n, std::memory_order_relaxed);
+    at += n;
+    if (summariser.Summary.Stopped) {
+      LowerCutoff(s, i);
+      break;
+    }
+  }
+  r.Summary = FinishSummary(summariser);
+  r.Finished = true;
+}
+
+void RunWorker(WorkShared& s, std::span<uint8_t> buffer) {
+  for (;;) {
+    size_t i = s.Next.fetch_add(1);
+    if (i >= s.Ranges.size() || !Wanted(s, i)) break;
+    CountRange(s, i, buffer);
+  }
+  std::lock_guard<std::mutex> hold(s.Lock);
+  if (--s.Running == 0) s.AllStopped.notify_one();
+}
+
+std::vector<Range> PlanRanges(int64_t from, int64_t to, int workers) {
+  int64_t length = to - from;
+  int64_t count = std::clamp<int64_t>((length + Parallel.MinRangeSize - 1) / Parallel.MinRangeSize,
+                                      1, workers * Parallel.RangesPerWorker);
+  std::vector<Range> ranges(static_cast<size_t>(count));
+  for (int64_t k = 0; k < count; ++k) {
+    ranges[static_cast<size_t>(k)].From = from + length * k / count;
+    ranges[static_cast<size_t>(k)].To = from + length * (k + 1) / count;
+  }
+  return ranges;
+}
+
+// Starts up to `workers` threads with every signal blocked, so that Ctrl-C
+// and the other signals are taken by the main thread alone. A thread that
+// cannot be had (no memory for it, a limit on threads) leaves its share to
+// the others.
+void StartWorkers(WorkShared& s, std::vector<uint8_t>& buffers, int workers,
+                  std::vector<std::thread>& threads) {
+  sigset_t saved = platform::BlockAllSignals();
+  std::new_handler handler = std::set_new_handler(nullptr);  // a failure throws here
+  for (int w = 0; w < workers; ++w) {
+    std::span<uint8_t> buffer(buffers.data() + static_cast<size_t>(w) * Parallel.ReadSize,
+                              Parallel.ReadSize);
+    {
+      std::lock_guard<std::mutex> hold(s.Lock);
+      ++s.Running;
+    }
+    try {
+      threads.emplace_back(RunWorker, std::ref(s), buffer);
+    } catch (const std::exception&) {
+      std::lock_guard<std::mutex> hold(s.Lock);
+      --s.Running;
+      break;
+    }
+  }
+  std::set_new_handler(handler);
+  platform::RestoreSignals(saved);
+}
+
+// The main thread's part while the workers count: the progress line and
+// Ctrl-C, a few times a second.
+void WaitForWorkers(WorkShared& s, int64_t doneBefore) {
+  std::unique_lock<std::mutex> hold(s.Lock);
+  while (s.Running > 0) {
+    s.AllStopped.wait_for(hold, std::chrono::milliseconds(20));
+    if (platform::BreakRequested()) s.Abandoned = true;
+    platform::ShowProgress(doneBefore + s.Counted.load(std::memory_order_relaxed));
+  }
+}
+
+ParallelOutcome JoinRanges(const std::vector<Range>& ranges) {
+  ParallelOutcome out;
+  out.Ran = true;
+  for (const Range& r : ranges) {
+    if (r.Error != 0) platform::FatalErrno(r.Error, "read input");
+    if (!r.Finished) return out;
+    AppendRange(out.Summary, r.Summary);
+    if (r.Summary.Stopped || r.Summary.Length < r.To - r.From) return out;
+  }
+  out.ReachedEnd = true;
+  return out;
+}
+
+}  // namespace
+
+ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
+                                int64_t doneBefore) {
+  int workers = Parallel.Workers;
+  // Everything is allocated before the first worker starts: running out of
+  // memory is then the main thread's fatal error with no worker running.
+  std::vector<Range> ranges = PlanRanges(from, to, workers);
+  std::vector<uint8_t> buffers(static_cast<size_t>(workers) * Parallel.ReadSize);
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(workers));
+  WorkShared s{.Fd = fd, .StopAtSub = stopAtSub, .Ranges = ranges};
+  s.Cutoff = ranges.size();
+
+  StartWorkers(s, buffers, workers, threads);
+  if (threads.empty()) return {};
+  WaitForWorkers(s, doneBefore);
+  for (std::thread& t : threads) t.join();
+  platform::CheckBreak();
+  return JoinRanges(ranges);
+}
+
+}  // namespace census

@@ -1,0 +1,53 @@
+// The census of a large regular file on worker threads. Each worker takes
+// ranges of the file in order, reads them with positional reads into its own
+// buffer and hands back a summary of each; the main thread waits, watches for
+// Ctrl-C, shows the progress and joins the summaries in file order. Workers
+// never write, never end the program and never outlive the census.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "census/rangesummary.h"
+
+namespace census {
+
+inline constexpr int MaxWorkers = 256;
+
+struct ParallelSettings {
+  int Workers = 1;  // 1: the census stays on the main thread
+  // Files with fewer bytes left after the first block are counted on the
+  // main thread: starting the workers would cost more than they save.
+  int64_t Threshold = int64_t{4} << 20;
+  // Each worker's buffer: 64 KiB measured as fast as 128 KiB, with less
+  // memory a worker.
+  size_t ReadSize = size_t{64} << 10;
+  int64_t MinRangeSize = int64_t{1} << 20;
+  int64_t RangesPerWorker = 8;  // enough for a slow worker not to hold up the rest
+};
+
+// Process-wide: chosen at start-up, lowered by tests.
+extern ParallelSettings Parallel;
+
+// The number of workers given as text: a whole number from 1 to MaxWorkers.
+bool ParseWorkerCount(std::string_view text, int& workers);
+
+// Sets Parallel.Workers from QUILVEN_THREADS, or by default from the
+// processors the program may run on. A value that is not valid is a one-line
+// error on standard error and the exit code of a parameter error.
+void ChooseWorkers();
+
+struct ParallelOutcome {
+  bool Ran = false;         // false: no worker could be started, nothing was read
+  RangeSummary Summary;     // of the bytes read from `from` on, contiguous
+  bool ReachedEnd = false;  // every range was read whole: no SUB stop, no shrink
+};
+
+// Counts the bytes [from, to) of the regular file open on fd. A read error
+// is fatal, and Ctrl-C ends the program, once every worker has stopped.
+// doneBefore: the bytes already counted, for the progress line.
+ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
+                                int64_t doneBefore);
+
+}  // namespace census

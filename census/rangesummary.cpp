@@ -1,0 +1,166 @@
+#include "census/rangesummary.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace census {
+namespace {
+
+// The census part of the join. An ESC still pending at the end of left makes
+// the leading ESC run of right one longer than right counted it: its pairs
+// and whether its last ESC takes the byte after it change with the parity.
+void AppendCensus(RangeCensus& a, int64_t aLength, const RangeCensus& b, int64_t bLength) {
+  if (bLength == 0) return;
+  if (aLength == 0) {
+    a = b;
+    return;
+  }
+  for (size_t v = 0; v < 256; ++v) {
+    a.CharCount[v] += b.CharCount[v];
+    a.EscFollowerCount[v] += b.EscFollowerCount[v];
+  }
+  bool bAllEsc = b.LeadEscRun == bLength;
+  bool longerRun = a.PendingEsc;
+  if (longerRun) {
+    bool bRunOdd = b.LeadEscRun % 2 == 1;
+    if (bRunOdd) a.EscFollowerCount[ESC]++;  // its last ESC now pairs with the one before
+    if (!bAllEsc) a.EscFollowerCount[b.AfterLeadEsc] += bRunOdd ? -1 : 1;
+  }
+  bool aAllEsc = a.LeadEscRun == aLength;
+  if (aAllEsc) {
+    a.LeadEscRun += b.LeadEscRun;
+    a.AfterLeadEsc = b.AfterLeadEsc;
+  }
+  a.PendingEsc = bAllEsc ? (longerRun + b.LeadEscRun) % 2 == 1 : b.PendingEsc;
+
+  a.CrLfCount += b.CrLfCount + (a.LastByte == CR && b.FirstByte == LF);
+  a.LastByte = b.LastByte;
+
+  if (!a.HasLf) {
+    a.LeadLength += b.LeadLength;
+  } else if (b.HasLf) {
+    int64_t joined = a.TrailLength + b.LeadLength;
+    a.InnerMinLength = std::min({a.InnerMinLength, joined, b.InnerMinLength});
+    a.InnerMaxLength = std::max({a.InnerMaxLength, joined, b.InnerMaxLength});
+  }
+  if (b.HasLf) {
+    if (!a.HasLf) {
+      a.InnerMinLength = b.InnerMinLength;
+      a.InnerMaxLength = b.InnerMaxLength;
+    }
+    a.TrailLength = b.TrailLength;
+  } else {
+    a.TrailLength += bLength;
+  }
+  a.HasLf = a.HasLf || b.HasLf;
+}
+
+}  // namespace
+
+void AppendRange(RangeSummary& left, const RangeSummary& right) {
+  if (left.Stopped) return;
+  AppendCensus(left.Census, left.Length, right.Census, right.Length);
+  left.Length += right.Length;
+  left.Stopped = right.Stopped;
+}
+
+CensusCounterSet CountersOf(const RangeSummary& whole) {
+  const RangeCensus& c = whole.Census;
+  CensusCounterSet k;
+  k.CharCount = c.CharCount;
+  k.EscFollowerCount = c.EscFollowerCount;
+  k.CrLfCount = c.CrLfCount;
+  if (c.HasLf) {
+    k.MinLineLength = std::min(c.LeadLength, c.InnerMinLength);
+    k.MaxLineLength = std::max(c.LeadLength, c.InnerMaxLength);
+  }
+  return k;
+}
+
+void StartSummary(RangeSummariser& s, bool stopAtSub) {
+  s = RangeSummariser{};
+  s.StopAtSub = stopAtSub;
+}
+
+namespace {
+
+void FeedLeadEscRun(RangeSummariser& s, std::span<const uint8_t> bytes) {
+  RangeCensus& c = s.Summary.Census;
+  for (uint8_t b : bytes) {
+    if (b != ESC) {
+      c.AfterLeadEsc = b;
+      s.LeadEscOpen = false;
+      return;
+    }
+    c.LeadEscRun++;
+  }
+}
+
+// The census part: the bytes up to the first LF close the lead line, whose
+// length is kept apart from the lines after it.
+void FeedCensus(RangeSummariser& s, std::span<const uint8_t> bytes) {
+  RangeCensus& c = s.Summary.Census;
+  if (s.Summary.Length == 0) c.FirstByte = bytes.front();
+  c.LastByte = bytes.back();
+  if (s.LeadEscOpen) FeedLeadEscRun(s, bytes);
+  if (!c.HasLf) {
+    const void* lf = std::memchr(bytes.data(), LF, bytes.size());
+    if (lf == nullptr) {
+      CountBlock(bytes, false, s.Carry, s.Counters);
+      return;
+    }
+    size_t lead = static_cast<size_t>(static_cast<const uint8_t*>(lf) - bytes.data()) + 1;
+    CountBlock(bytes.first(lead), false, s.Carry, s.Counters);
+    c.HasLf = true;
+    c.LeadLength = s.Counters.MaxLineLength;
+    s.Counters.MinLineLength = std::numeric_limits<int64_t>::max();
+    s.Counters.MaxLineLength = -1;
+    bytes = bytes.subspan(lead);
+  }
+  CountBlock(bytes, false, s.Carry, s.Counters);
+}
+
+void FinishCensus(RangeSummariser& s) {
+  RangeCensus& c = s.Summary.Census;
+  c.CharCount = s.Counters.CharCount;
+  c.EscFollowerCount = s.Counters.EscFollowerCount;
+  c.CrLfCount = s.Counters.CrLfCount;
+  c.PendingEsc = s.Carry.PendingEsc;
+  c.InnerMinLength = s.Counters.MinLineLength;
+  c.InnerMaxLength = s.Counters.MaxLineLength;
+  if (c.HasLf) {
+    c.TrailLength = s.Carry.LineLength;
+  } else {
+    c.LeadLength = c.TrailLength = s.Summary.Length;
+  }
+}
+
+}  // namespace
+
+void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes) {
+  if (s.Summary.Stopped || bytes.empty()) return;
+  bool stops = false;
+  if (s.StopAtSub) {
+    if (const void* sub = std::memchr(bytes.data(), SUB, bytes.size())) {
+      bytes = bytes.first(static_cast<size_t>(static_cast<const uint8_t*>(sub) - bytes.data()) + 1);
+      stops = true;
+    }
+  }
+  FeedCensus(s, bytes);
+  s.Summary.Length += static_cast<int64_t>(bytes.size());
+  s.Summary.Stopped = stops;
+}
+
+RangeSummary FinishSummary(RangeSummariser& s) {
+  FinishCensus(s);
+  return s.Summary;
+}
+
+RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub) {
+  RangeSummariser s;
+  StartSummary(s, stopAtSub);
+  FeedSummary(s, bytes);
+  return FinishSummary(s);
+}
+
+}  // namespace census

@@ -1,0 +1,80 @@
+// The census of one range of the input as a value that can be joined to the
+// census of the range after it. The join is associative and the empty
+// summary is its identity, so an input may be cut anywhere, its ranges
+// counted anywhere (on other threads, other machines), and the summaries
+// joined in input order give exactly the counters of one pass from the start.
+//
+// A summary is a frame (the length, the SUB stop) around parts. Each part
+// keeps what it knows of its range's bytes, with what its edges need to be
+// joined; the frame hands every part the same bytes (cut after the SUB of
+// the stop) and joins the parts only while nothing before has stopped. A new
+// kind of count joins by adding a part: a field in RangeSummary and a line
+// each in the summariser's Feed and Finish and in AppendRange.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "census/blockcount.h"
+#include "census/census.h"
+
+namespace census {
+
+// The census part: the counters of the range's bytes, each as a census
+// starting at the range would count it, with the edges a join needs.
+struct RangeCensus {
+  std::array<int64_t, 256> CharCount{};
+  // The ESC followers as counted from a fresh start at the range: its leading
+  // ESC run taken as beginning there. A join corrects them where an ESC of
+  // the range before makes the run one longer.
+  std::array<int64_t, 256> EscFollowerCount{};
+  int64_t LeadEscRun = 0;       // ESC at the start of the range
+  uint8_t AfterLeadEsc = 0;     // the byte after that run; when the range is not all ESC
+  bool PendingEsc = false;      // counted fresh, the last ESC still waits for its follower
+  uint8_t FirstByte = 0, LastByte = 0;  // when the range is not empty
+  int64_t CrLfCount = 0;        // CR LF pairs inside the range
+  bool HasLf = false;
+  int64_t LeadLength = 0;       // bytes before the first LF (all of them when none)
+  int64_t TrailLength = 0;      // bytes after the last LF (all of them when none)
+  // The lines that begin after the first LF and end with a later one.
+  int64_t InnerMinLength = std::numeric_limits<int64_t>::max();
+  int64_t InnerMaxLength = -1;
+
+  bool operator==(const RangeCensus&) const = default;
+};
+
+struct RangeSummary {
+  int64_t Length = 0;    // bytes covered, up to and including the SUB of the stop
+  bool Stopped = false;  // ends with the SUB of the stop: nothing after it counts
+  RangeCensus Census;
+
+  bool operator==(const RangeSummary&) const = default;
+};
+
+// left becomes the summary of left's range followed by right's.
+void AppendRange(RangeSummary& left, const RangeSummary& right);
+
+// The counters of a census whose input is the summary's range from its start.
+CensusCounterSet CountersOf(const RangeSummary& whole);
+
+// Builds the summary of a range from its bytes in pieces of any size, with
+// the fast block census; the pieces change nothing.
+struct RangeSummariser {
+  bool StopAtSub = false;
+  RangeSummary Summary;
+  CarryState Carry;
+  CensusCounterSet Counters;  // the block census of the bytes after the first LF
+  bool LeadEscOpen = true;    // no byte but ESC seen yet
+};
+
+void StartSummary(RangeSummariser& s, bool stopAtSub);
+// Adds the next bytes of the range; after the SUB of the stop, nothing.
+void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes);
+// The summary of everything fed.
+RangeSummary FinishSummary(RangeSummariser& s);
+
+// The summary of one range in one go.
+RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub);
+
+}  // namespace census

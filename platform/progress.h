@@ -1,0 +1,22 @@
+// The progress line of a long census, on standard error when it is a
+// terminal: how many bytes are counted, of how many when the size is known,
+// and the rate. Drawn from the main thread only, a few times a second once
+// the census has run for more than a second, and erased before anything else
+// is written. When standard error is not a terminal nothing of it is written.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Begins the progress of a census of `total` bytes (-1: not known).
+void StartProgress(int64_t total);
+
+// `done` bytes are counted so far. Cheap when nothing is to be drawn.
+void ShowProgress(int64_t done);
+
+// Erases the line if it is shown, the cursor back at the start of the empty
+// line, and draws no more until the next StartProgress.
+void EndProgress();
+
+}  // namespace platform
