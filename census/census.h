@@ -48,12 +48,13 @@ bool ReadNextChar(uint8_t& c);
 bool PeekNextChar(uint8_t& c);
 
 // Reads the whole input (up to the first SUB when the Sub flag is set) and
-// fills CensusCounters.
+// fills CensusCounters; with the Utf8 flag their verdict on the bytes read
+// too.
 void RunCensus();
 
 // The same census one byte at a time through ReadNextChar and PeekNextChar:
 // the meaning of the census, kept as the reference the fast one is tested
-// against.
+// against (with the reference verdict of the bytes it counted).
 void RunReferenceCensus();
 
 // The input's descriptor while it is open (standard input: 0).

@@ -14,3 +14,10 @@ gtest_discover_tests(utf8_tests_portable_scan TEST_PREFIX portable_scan.)
 add_executable(utf8_option_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_option_test.cpp)
 target_link_libraries(utf8_option_tests PRIVATE census_test_support GTest::gtest_main)
 gtest_discover_tests(utf8_option_tests)
+
+# The verdict inside the census, its range summaries and the program.
+add_executable(utf8_census_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_census_test.cpp)
+target_link_libraries(utf8_census_tests PRIVATE census_test_support quilven_test_runner
+  GTest::gtest_main)
+add_dependencies(utf8_census_tests quilven)
+gtest_discover_tests(utf8_census_tests)

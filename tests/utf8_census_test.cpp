@@ -1,6 +1,7 @@
 // The UTF-8 verdict inside the census: the bytes counted are the bytes
-// judged, the production census gives the reference's verdict, the report
-// ends with its lines, and without the option nothing changes.
+// judged, range summaries cut anywhere and the census on workers give the
+// reference's verdict, the report ends with its lines, and without the
+// option nothing changes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +11,8 @@
 
 #include "census/census.h"
 #include "census/driver.h"
+#include "census/parallel.h"
+#include "census/rangesummary.h"
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
 
@@ -73,6 +76,14 @@ std::string RandomBytes(std::mt19937_64& rng, size_t length) {
   return s;
 }
 
+// The verdict on the bytes counted: the first SUB and all before it, with the
+// stop.
+census::Utf8Result ReferenceVerdict(const std::string& bytes, bool stopAtSub) {
+  size_t counted = bytes.size();
+  if (stopAtSub && bytes.find('\x1a') != std::string::npos) counted = bytes.find('\x1a') + 1;
+  return census::JudgeReference(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), counted));
+}
+
 // The production census against the byte-at-a-time census and the
 // reference verdict on the bytes counted, over reads of every size.
 TEST(Utf8Census, EqualsTheReference) {
@@ -88,13 +99,81 @@ TEST(Utf8Census, EqualsTheReference) {
     census::CensusCounterSet fast = census::CensusCounters;
     censustest::ReferenceCensusOfFile(input);
     ASSERT_EQ(fast, census::CensusCounters) << "round " << round;
-    size_t counted = bytes.size();
-    if (census::OptionFlags.Sub && bytes.find('\x1a') != std::string::npos)
-      counted = bytes.find('\x1a') + 1;
-    auto judged = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), counted);
-    ASSERT_EQ(fast.Utf8, census::JudgeReference(judged)) << "round " << round;
+    ASSERT_EQ(fast.Utf8, ReferenceVerdict(bytes, census::OptionFlags.Sub)) << "round " << round;
   }
   census::OptionFlags = saved;
+}
+
+census::RangeSummary Summary(const std::string& bytes, size_t from, size_t to, bool stopAtSub) {
+  auto all = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return census::SummariseRange(all.subspan(from, to - from), stopAtSub, true);
+}
+
+// Sequences cut by each range boundary, a SUB inside a sequence, a fault
+// after the SUB, every offset of the first fault.
+TEST(Utf8RangeSummary, JoinedAtEveryTwoCutsGivesTheReference) {
+  const std::string inputs[] = {
+      "a\xc3\xa6\xe2\x82\xac\xf0\x9f\x98\x80z",
+      "\xef\xbb\xbf\xc3\xa6",
+      "\xf1\x80\x80\x80\x80\x80",
+      "\xc3\xa6\xe2\x1a\x82\xac\x91",
+      "\x91\x9b\x86\x1a\xc3\xa6",
+      "ab\xe0\x80\xed\xa0\x80\xf4\x90\xc3",
+      "\x80\x80\x80\x80\xc3",
+  };
+  for (const std::string& in : inputs) {
+    for (bool sub : {false, true}) {
+      census::RangeSummary whole = Summary(in, 0, in.size(), sub);
+      census::Utf8Result want = ReferenceVerdict(in, sub);
+      ASSERT_EQ(census::FinishVerdict(whole.Utf8, census::CountersOf(whole).CharCount), want);
+      for (size_t i = 0; i <= in.size(); ++i) {
+        for (size_t j = i; j <= in.size(); ++j) {
+          census::RangeSummary s = Summary(in, 0, i, sub);
+          census::AppendRange(s, Summary(in, i, j, sub));
+          census::AppendRange(s, Summary(in, j, in.size(), sub));
+          ASSERT_EQ(s, whole) << "cut at " << i << " and " << j << (sub ? " with /S" : "");
+        }
+      }
+    }
+  }
+}
+
+std::string RandomUtf8ish(std::mt19937_64& rng, size_t length) {
+  static const std::vector<std::string> pieces = {
+      "a", "bcd ", "\r\n", "\x1b\x1b", "\xc3\xa6", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  std::string s;
+  while (s.size() < length) s += pieces[rng() % pieces.size()];
+  s.resize(length);
+  return s;
+}
+
+// Files in tiny ranges among many workers: valid text with a fault or none,
+// a SUB or none, against the byte-at-a-time census and its verdict.
+TEST(Utf8ParallelCensus, TinyRangesGiveTheReference) {
+  census::ParallelSettings savedSettings = census::Parallel;
+  census::OptionFlagSet savedFlags = census::OptionFlags;
+  census::Parallel.Threshold = 0;
+  std::mt19937_64 rng(1803);
+  censustest::ScratchDir dir;
+  std::string path = dir.File("in");
+  for (int round = 0; round < 24; ++round) {
+    census::Parallel.Workers = 1 + static_cast<int>(rng() % 16);
+    census::Parallel.ReadSize = std::array<size_t, 4>{1, 7, 64, 4096}[round % 4];
+    census::Parallel.MinRangeSize = std::array<int64_t, 4>{1, 3, 1000, 1}[round % 4];
+    census::Parallel.RangesPerWorker = std::array<int64_t, 4>{64, 16, 4, 1}[round % 4];
+    census::OptionFlags = round % 3 == 0 ? Utf8AndSub : Utf8Only;
+    std::string bytes = RandomUtf8ish(rng, census::BlockSize + rng() % 40000);
+    if (round % 2 == 0) bytes[rng() % bytes.size()] = static_cast<char>(0x80 + rng() % 128);
+    if (round % 3 == 0 && round % 6 != 0) bytes[census::BlockSize + rng() % 30000] = '\x1a';
+    censustest::WriteFileBytes(path, bytes);
+    censustest::CensusOfFile(path);
+    census::CensusCounterSet fast = census::CensusCounters;
+    censustest::ReferenceCensusOfFile(path);
+    ASSERT_EQ(fast, census::CensusCounters) << "round " << round;
+    ASSERT_EQ(fast.Utf8, ReferenceVerdict(bytes, census::OptionFlags.Sub)) << "round " << round;
+  }
+  census::Parallel = savedSettings;
+  census::OptionFlags = savedFlags;
 }
 
 // The built program: with /U the report is the report without it and the
