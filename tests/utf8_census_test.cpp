@@ -4,6 +4,8 @@
 // option nothing changes.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <random>
 #include <span>
 #include <string>
@@ -196,6 +198,25 @@ TEST(Utf8Program, TheOptionOnlyAddsItsLines) {
   std::string without = run({input, "/E", "/T"});
   EXPECT_EQ(run({input, "/E/t/utf8"}), without + Lines({" UTF-8: valid; code points: 10, beyond ASCII: 2"}));
   EXPECT_EQ(run({input, "/E", "/T", "/U:OFF"}), without);
+}
+
+// The JSON document carries the verdict only with the option.
+TEST(Utf8Program, TheJsonDocumentCarriesTheVerdict) {
+  censustest::ScratchDir dir;
+  std::string input = dir.File("letter.txt");
+  censustest::WriteFileBytes(input, "Hilsen \x8f" "ge\r\n");
+  auto document = [&](std::vector<std::string> args) {
+    testing_support::RunSpec spec;
+    spec.Args = std::move(args);
+    spec.StdinPath = "/dev/null";
+    auto result = testing_support::RunProgram(spec);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    return nlohmann::json::parse(result.Out);
+  };
+  EXPECT_FALSE(document({"--json", input}).contains("utf8"));
+  EXPECT_EQ(document({"--json", input, "/U"})["utf8"], nlohmann::json::parse(R"({
+      "verdict": "not_valid", "code_points": null, "beyond_ascii": null,
+      "byte_order_mark": null, "first_fault": 7, "faults": 1})"));
 }
 
 }  // namespace
