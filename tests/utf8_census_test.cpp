@@ -86,6 +86,17 @@ census::Utf8Result ReferenceVerdict(const std::string& bytes, bool stopAtSub) {
   return census::JudgeReference(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), counted));
 }
 
+// The production census of the file holding bytes against the byte-at-a-
+// time census and the reference verdict, with the flags as they stand.
+void ExpectTheReference(const std::string& path, const std::string& bytes, int round) {
+  censustest::WriteFileBytes(path, bytes);
+  censustest::CensusOfFile(path);
+  census::CensusCounterSet fast = census::CensusCounters;
+  censustest::ReferenceCensusOfFile(path);
+  ASSERT_EQ(fast, census::CensusCounters) << "round " << round;
+  ASSERT_EQ(fast.Utf8, ReferenceVerdict(bytes, census::OptionFlags.Sub)) << "round " << round;
+}
+
 // The production census against the byte-at-a-time census and the
 // reference verdict on the bytes counted, over reads of every size.
 TEST(Utf8Census, EqualsTheReference) {
@@ -96,12 +107,8 @@ TEST(Utf8Census, EqualsTheReference) {
   for (int round = 0; round < 40; ++round) {
     std::string bytes = RandomBytes(rng, rng() % 3 == 0 ? rng() % 300000 : rng() % 3000);
     census::OptionFlags = round % 2 ? Utf8AndSub : Utf8Only;
-    censustest::WriteFileBytes(input, bytes);
-    censustest::CensusOfFile(input);
-    census::CensusCounterSet fast = census::CensusCounters;
-    censustest::ReferenceCensusOfFile(input);
-    ASSERT_EQ(fast, census::CensusCounters) << "round " << round;
-    ASSERT_EQ(fast.Utf8, ReferenceVerdict(bytes, census::OptionFlags.Sub)) << "round " << round;
+    ExpectTheReference(input, bytes, round);
+    if (HasFatalFailure()) break;
   }
   census::OptionFlags = saved;
 }
@@ -167,12 +174,8 @@ TEST(Utf8ParallelCensus, TinyRangesGiveTheReference) {
     std::string bytes = RandomUtf8ish(rng, census::BlockSize + rng() % 40000);
     if (round % 2 == 0) bytes[rng() % bytes.size()] = static_cast<char>(0x80 + rng() % 128);
     if (round % 3 == 0 && round % 6 != 0) bytes[census::BlockSize + rng() % 30000] = '\x1a';
-    censustest::WriteFileBytes(path, bytes);
-    censustest::CensusOfFile(path);
-    census::CensusCounterSet fast = census::CensusCounters;
-    censustest::ReferenceCensusOfFile(path);
-    ASSERT_EQ(fast, census::CensusCounters) << "round " << round;
-    ASSERT_EQ(fast.Utf8, ReferenceVerdict(bytes, census::OptionFlags.Sub)) << "round " << round;
+    ExpectTheReference(path, bytes, round);
+    if (HasFatalFailure()) break;
   }
   census::Parallel = savedSettings;
   census::OptionFlags = savedFlags;
