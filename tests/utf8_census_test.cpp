@@ -171,9 +171,11 @@ TEST(Utf8ParallelCensus, TinyRangesGiveTheReference) {
     census::Parallel.MinRangeSize = std::array<int64_t, 4>{1, 3, 1000, 1}[round % 4];
     census::Parallel.RangesPerWorker = std::array<int64_t, 4>{64, 16, 4, 1}[round % 4];
     census::OptionFlags = round % 3 == 0 ? Utf8AndSub : Utf8Only;
-    std::string bytes = RandomUtf8ish(rng, census::BlockSize + rng() % 40000);
+    // Past the first block, so that the workers have their share.
+    std::string bytes = RandomUtf8ish(rng, census::BlockSize + 1 + rng() % 40000);
+    size_t afterBlock = bytes.size() - census::BlockSize;
     if (round % 2 == 0) bytes[rng() % bytes.size()] = static_cast<char>(0x80 + rng() % 128);
-    if (round % 3 == 0 && round % 6 != 0) bytes[census::BlockSize + rng() % 30000] = '\x1a';
+    if (round % 3 == 0 && round % 6 != 0) bytes[census::BlockSize + rng() % afterBlock] = '\x1a';
     ExpectTheReference(path, bytes, round);
     if (HasFatalFailure()) break;
   }
