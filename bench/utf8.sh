@@ -11,15 +11,8 @@
 # Settings as for bench/run.sh: BENCH_MIB, BENCH_RUNS, BENCH_DIR, BENCH_CPU.
 set -euo pipefail
 
-build=$(cd "${1:-build}" && pwd)
-mib=${BENCH_MIB:-256}
-runs=${BENCH_RUNS:-5}
-gen=$build/bench/quilven_benchgen
-measure=$build/bench/quilven_measure
-quilven=$build/quilven
-for tool in "$gen" "$measure" "$quilven"; do
-  [ -x "$tool" ] || { echo "missing $tool: build first (make bench)" >&2; exit 1; }
-done
+source "$(dirname "$0")/settings.sh"
+bench_require
 
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 one_cpu=()
