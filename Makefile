@@ -34,6 +34,7 @@ bench:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
+	bash bench/utf8.sh $(BUILD)
 
 # A long fuzz run: every target for FUZZ_SECONDS seconds.
 FUZZ_SECONDS ?= 600

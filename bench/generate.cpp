@@ -1,9 +1,11 @@
 // Writes a benchmark input of the given kind and size:
 //   quilven_benchgen KIND MIB FILE
 // KIND: text (CR-LF lines of words with national letters and printer ESC
-// sequences), esctext (short CR-LF lines of a few words, about one ESC
-// every 30 bytes), escx ("ESC x" repeated), random, onebyte, lf, longlines
-// (lines of about 1 MiB).
+// sequences), ascii (the same without the national letters), utf8 (CR-LF
+// lines of words, a third of the letters beyond ASCII, valid UTF-8 to the
+// end), esctext (short CR-LF lines of a few words, about one ESC every 30
+// bytes), escx ("ESC x" repeated), random, onebyte, lf, longlines (lines of
+// about 1 MiB).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +31,37 @@ const char Letters[] = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzeeea
                        "\x91\x9b\x86\x92\x9d\x8f\x82\x81";
 const char* const EscSequences[] = {"\x1b(s3B", "\x1b\x45", "\x1b&l1O", "\x1b(10U", "\x1b\x1b"};
 
-void AppendLine(std::string& out) {
+// The same letters in UTF-8, two bytes each, and as many ASCII letters
+// twice over: a third of the letters are beyond ASCII.
+const char* const Utf8Letters[] = {"\xc3\xa6", "\xc3\xb8", "\xc3\xa5", "\xc3\x86",
+                                   "\xc3\x98", "\xc3\x85", "\xc3\xa9", "\xc3\xbc"};
+
+void AppendUtf8Line(std::string& out) {
+  size_t words = Below(14);
+  for (size_t w = 0; w < words; ++w) {
+    if (w > 0) out += ' ';
+    size_t letters = 1 + Below(9);
+    for (size_t i = 0; i < letters; ++i) {
+      if (Below(3) == 0) {
+        out += Utf8Letters[Below(8)];
+      } else {
+        out += static_cast<char>('a' + Below(26));
+      }
+    }
+    if (Below(8) == 0) out += ",.;:!?"[Below(6)];
+  }
+  out += "\r\n";
+}
+
+void AppendLine(std::string& out, bool asciiOnly = false) {
+  // The letters before the national ones are ASCII.
+  const uint32_t letterCount = asciiOnly ? sizeof Letters - 9 : sizeof Letters - 1;
   size_t words = Below(14);
   for (size_t w = 0; w < words; ++w) {
     if (w > 0) out += ' ';
     if (Below(12) == 0) out += EscSequences[Below(5)];
     size_t letters = 1 + Below(9);
-    for (size_t i = 0; i < letters; ++i) out += Letters[Below(sizeof Letters - 1)];
+    for (size_t i = 0; i < letters; ++i) out += Letters[Below(letterCount)];
     if (Below(8) == 0) out += ",.;:!?"[Below(6)];
   }
   out += "\r\n";
@@ -69,6 +95,10 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
     while (carry.size() < chunk.size()) {
       if (kind == "text") {
         AppendLine(carry);
+      } else if (kind == "ascii") {
+        AppendLine(carry, true);
+      } else if (kind == "utf8") {
+        AppendUtf8Line(carry);
       } else if (kind == "esctext") {
         AppendEscLine(carry);
       } else {
@@ -89,7 +119,9 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s text|esctext|escx|random|onebyte|lf|longlines MIB FILE\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s text|ascii|utf8|esctext|escx|random|onebyte|lf|longlines MIB FILE\n",
+                 argv[0]);
     return 2;
   }
   std::string kind = argv[1];
@@ -103,6 +135,8 @@ int main(int argc, char** argv) {
   std::string carry;
   for (size_t i = 0; i < mib; ++i) {
     Fill(kind, chunk, carry);
+    // The file ends between characters: a lead byte cut off becomes a blank.
+    if (kind == "utf8" && i + 1 == mib && (chunk.back() & 0xC0) == 0xC0) chunk.back() = ' ';
     if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
       std::perror(argv[3]);
       return 1;

@@ -15,16 +15,9 @@
 # spreads the figures far more). The parallel census runs unpinned.
 set -euo pipefail
 
-build=$(cd "${1:-build}" && pwd)
-mib=${BENCH_MIB:-256}
-runs=${BENCH_RUNS:-5}
-gen=$build/bench/quilven_benchgen
-measure=$build/bench/quilven_measure
+source "$(dirname "$0")/settings.sh"
 histogram=$build/bench/quilven_histogram
-quilven=$build/quilven
-for tool in "$gen" "$measure" "$histogram" "$quilven"; do
-  [ -x "$tool" ] || { echo "missing $tool: build first (make bench)" >&2; exit 1; }
-done
+bench_require "$histogram"
 for tool in wc dos2unix ent; do
   command -v "$tool" >/dev/null || { echo "missing $tool (bash tools/install-deps.sh bench)" >&2; exit 1; }
 done

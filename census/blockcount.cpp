@@ -78,8 +78,8 @@ inline size_t BitCount(uint64_t x) {
 // Masks of the LF and the ESC positions of a piece (bit j of word k stands
 // for byte 64k + j), and its CR-LF pairs: LF bits with a CR bit just below
 // them, the CR at the top of the word before included. A second pass over
-// the piece, which is in the cache by then; sharing the counting pass makes
-// both slower.
+// the piece, which is in the cache by then. With AVX2, pieces of text take
+// the fused pass further down instead.
 
 struct PieceMasks {
   std::array<uint64_t, PieceWords> Lf;
@@ -238,6 +238,23 @@ inline bool InnerLinesMatter(const LineWalk& w, uint64_t m, int first, int last)
          (HasLineShorterThan(m, w.MinLength) || HasLineLongerThan(m, first, last, w.MaxLength));
 }
 
+// The same for the fused pass, where a mispredicted branch also throws away
+// the counting around it: the exact tests run only where cheaper ones,
+// computed rather than branched on, leave a chance. Two LF at most
+// TestedLength apart are rare in most text, and whether a word holds two LF
+// is as good as random.
+inline bool InnerLinesMayMatter(const LineWalk& w, uint64_t m, int first, int last) {
+  if (w.MaxLength >= 62 && w.MinLength <= 1) return w.MinLength == 1 && (m & (m >> 1)) != 0;
+  uint64_t near = m >> 1 | m >> 2;
+  near |= near >> 2;
+  near |= near >> 4;
+  bool maybeShorter = (w.MinLength > TestedLength) | ((m & near) != 0);
+  bool maybeLonger = last - first - 1 > w.MaxLength;
+  if (!((maybeShorter | maybeLonger) & (first < last))) return false;
+  return (maybeShorter && HasLineShorterThan(m, w.MinLength)) ||
+         HasLineLongerThan(m, first, last, w.MaxLength);
+}
+
 void WalkInnerLines(LineWalk& w, uint64_t m, int first) {
   int previous = first;
   for (m &= m - 1; m != 0; m &= m - 1) {
@@ -252,20 +269,23 @@ void WalkInnerLines(LineWalk& w, uint64_t m, int first) {
 // The choices are computed rather than branched on: whether a word holds an
 // LF, or more than one, is as good as random in a text. A word without LF
 // gives first 63 and last 0, and changes nothing.
+// The LF mask m of the word that starts at byte `base` of the piece.
+template <bool Fused>
+inline void WalkLineWord(LineWalk& w, uint64_t m, int64_t base) {
+  int64_t any = -static_cast<int64_t>(m != 0);  // all ones when the word holds an LF
+  int first = std::countr_zero(m | uint64_t{1} << 63);
+  int last = 63 - std::countl_zero(m | 1);
+  int64_t length = base + first - w.LineStart;
+  w.MinLength = std::min(w.MinLength, length | (~any & std::numeric_limits<int64_t>::max()));
+  w.MaxLength = std::max(w.MaxLength, length | ~any);  // -1 without an LF
+  bool matter = Fused ? InnerLinesMayMatter(w, m, first, last) : InnerLinesMatter(w, m, first, last);
+  if (matter) WalkInnerLines(w, m, first);
+  w.LineStart += (base + last + 1 - w.LineStart) & any;
+}
+
 void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words) {
   LineWalk w = walk;  // a copy the compiler may keep in registers
-  for (size_t k = 0; k < words; ++k) {
-    uint64_t m = masks.Lf[k];
-    int64_t any = -static_cast<int64_t>(m != 0);  // all ones when the word holds an LF
-    auto base = static_cast<int64_t>(k * 64);
-    int first = std::countr_zero(m | uint64_t{1} << 63);
-    int last = 63 - std::countl_zero(m | 1);
-    int64_t length = base + first - w.LineStart;
-    w.MinLength = std::min(w.MinLength, length | (~any & std::numeric_limits<int64_t>::max()));
-    w.MaxLength = std::max(w.MaxLength, length | ~any);  // -1 without an LF
-    if (InnerLinesMatter(w, m, first, last)) WalkInnerLines(w, m, first);
-    w.LineStart += (base + last + 1 - w.LineStart) & any;
-  }
+  for (size_t k = 0; k < words; ++k) WalkLineWord<false>(w, masks.Lf[k], static_cast<int64_t>(k * 64));
   walk = w;
 }
 
@@ -332,6 +352,8 @@ struct EscWordWalk {
 // follower is the same byte, and one table would make each increment wait
 // for the one before.
 constexpr size_t FollowerTables = 4;
+// The followers taken without a test in the fused pass below.
+constexpr size_t UntestedFollowers = 4;
 using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
 
 // One word of `valid` bytes (64 but for the last word of a piece).
@@ -433,6 +455,132 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
   carry.PendingEsc = pendingEsc;
 }
 
+#if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
+#define QUILVEN_FUSED __attribute__((target("avx2,popcnt,bmi")))
+
+// The ESC followers other than ESC of one whole word, as WalkEscWord finds
+// them; returns them as a mask. The first few go to the tables without a
+// test (an increment of 0 where there is none): in text dense with ESC a
+// word holds up to four about nine times in ten, and a loop that ends at
+// random would mispredict its end.
+QUILVEN_FUSED inline uint64_t FollowWord(const uint8_t* q, uint64_t escMask, uint64_t& carryIn,
+                                         FollowerTableSet& tables) {
+  constexpr uint64_t EvenBits = 0x5555555555555555ull, OddBits = ~EvenBits;
+  uint64_t esc = escMask & ~carryIn;
+  uint64_t starts = esc & ~(esc << 1);
+  uint64_t evenRuns = esc & ~(esc + (starts & EvenBits));
+  uint64_t oddRuns = esc ^ evenRuns;
+  uint64_t follows = (evenRuns << 1 & OddBits) | (oddRuns << 1 & EvenBits) | carryIn;
+  carryIn = oddRuns >> 63;
+  uint64_t others = follows & ~escMask, rest = others;
+  constexpr uint64_t LastByte = uint64_t{1} << 63;
+#pragma GCC unroll 8
+  for (size_t t = 0; t < UntestedFollowers; ++t) {
+    tables[t % FollowerTables][q[std::countr_zero(rest | LastByte)]] += rest != 0;
+    rest &= rest - 1;
+  }
+  for (size_t t = 0; rest != 0; rest &= rest - 1, ++t) {
+    tables[t % FollowerTables][q[std::countr_zero(rest)]]++;
+  }
+  return others;
+}
+
+QUILVEN_FUSED inline uint64_t EqualMask64(__m256i lo, __m256i hi, __m256i value) {
+  return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, value)))} |
+         uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, value)))} << 32;
+}
+
+// The whole 64-byte words of a piece in one pass, each word counted, masked
+// and walked while it is in registers: the walks' arithmetic then runs in the
+// gaps that the table increments leave, instead of in passes of their own.
+// Returns the bytes done; the rest (less than a word) is for CountPiece.
+QUILVEN_FUSED size_t CountWordsFused(const uint8_t* p, size_t n, PieceState& s) {
+  size_t words = n / 64;
+  if (words == 0) return 0;
+  CarryState& carry = s.Carry;
+  CensusCounterSet& counters = s.Counters;
+  SubTableSet& t = s.Tables;
+  FollowerTableSet& followers = s.Followers;
+  const __m256i lfs = _mm256_set1_epi8(static_cast<char>(LF));
+  const __m256i crs = _mm256_set1_epi8(static_cast<char>(CR));
+  const __m256i escs = _mm256_set1_epi8(static_cast<char>(ESC));
+  int64_t escBefore = CountOf(t, ESC);
+  uint64_t crBefore = carry.PendingCr ? 1 : 0;
+  // The CR-LF pairs in the low half, the followers other than ESC in the
+  // high half: one register for both (a piece has fewer than 2^32 bytes).
+  uint64_t tallies = 0;
+  LineWalk lines{-carry.LineLength, counters.MinLineLength, counters.MaxLineLength};
+  bool followsFirst = carry.PendingEsc;
+  uint64_t carryIn = followsFirst ? 1 : 0;
+  const uint8_t* end = p + words * 64;
+  for (const uint8_t* q = p; q != end; q += 64) {
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+    uint64_t lf = EqualMask64(lo, hi, lfs), cr = EqualMask64(lo, hi, crs);
+    uint64_t em = EqualMask64(lo, hi, escs);
+#pragma GCC unroll 4
+    for (size_t i = 0; i < 64; i += 16) {
+      uint64_t a, b;
+      std::memcpy(&a, q + i, 8);
+      std::memcpy(&b, q + i + 8, 8);
+      CountWordPair(a, b, t);
+    }
+    tallies += static_cast<uint64_t>(__builtin_popcountll(lf & (cr << 1 | crBefore)));
+    crBefore = cr >> 63;
+    WalkLineWord<true>(lines, lf, q - p);
+    uint64_t others = FollowWord(q, em, carryIn, followers);
+    tallies += static_cast<uint64_t>(__builtin_popcountll(others)) << 32;
+  }
+  size_t done = words * 64;
+  int64_t escCount = CountOf(t, ESC) - escBefore;
+  auto otherFollowers = static_cast<int64_t>(tallies >> 32);
+  bool pending = carryIn != 0;
+  counters.EscFollowerCount[ESC] +=
+      (escCount + (followsFirst ? 1 : 0) - otherFollowers - (pending ? 1 : 0)) / 2;
+  counters.MinLineLength = lines.MinLength;
+  counters.MaxLineLength = lines.MaxLength;
+  counters.CrLfCount += static_cast<int64_t>(tallies & 0xffffffff);
+  carry.LineLength = static_cast<int64_t>(done) - lines.LineStart;
+  carry.PendingCr = p[done - 1] == CR;
+  carry.PendingEsc = pending;
+  return done;
+}
+
+// The fused pass pays on text: on a run of one byte value, of LF or of
+// "ESC x" the separate passes are faster. The first bytes of the piece tell
+// which kind it holds: some ESC, and neither ESC nor LF more than one byte
+// in eight.
+constexpr size_t SampleSize = 256;
+
+QUILVEN_FUSED bool SuitsFusedPass(const uint8_t* p) {
+  const __m256i lfs = _mm256_set1_epi8(static_cast<char>(LF));
+  const __m256i escs = _mm256_set1_epi8(static_cast<char>(ESC));
+  int lfCount = 0, escCount = 0;
+  for (size_t i = 0; i < SampleSize; i += 64) {
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    lfCount += __builtin_popcountll(EqualMask64(lo, hi, lfs));
+    escCount += __builtin_popcountll(EqualMask64(lo, hi, escs));
+  }
+  constexpr int Most = SampleSize / 8;
+  return escCount > 0 && escCount <= Most && lfCount <= Most;
+}
+#endif
+
+// The fused pass where the processor has AVX2 and the piece suits it, the
+// separate passes elsewhere.
+void CountPieceFast(const uint8_t* p, size_t n, PieceState& s) {
+#if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
+  if (n >= SampleSize && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+      __builtin_cpu_supports("bmi") && SuitsFusedPass(p)) {
+    size_t done = CountWordsFused(p, n, s);
+    if (done < n) CountPiece(p + done, n - done, s);
+    return;
+  }
+#endif
+  CountPiece(p, n, s);
+}
+
 }  // namespace
 
 void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
@@ -453,7 +601,7 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
   FollowerTableSet followers{};
   PieceState state{carry, counters, tables, followers};
   for (size_t done = 0, pieces = 0; done < n; done += PieceSize) {
-    CountPiece(p + done, std::min(PieceSize, n - done), state);
+    CountPieceFast(p + done, std::min(PieceSize, n - done), state);
     if (++pieces % TablePieces == 0) {
       AddSubTables(tables, counters.CharCount);
       AddFollowerTables(followers, counters.EscFollowerCount);

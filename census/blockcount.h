@@ -23,7 +23,8 @@ struct CarryState {
 // The fast version: interleaved sub-tables for the byte counts, then masks
 // of the LF, CR and ESC positions made by vector compares (AVX2 where the
 // processor has it, SSE2 on any x86-64, plain code elsewhere) and walked a
-// word at a time, the way chosen by how often they occur; memchr finds the
+// word at a time, the way chosen by how often they occur; with AVX2, text is
+// counted, masked and walked in one pass a word at a time. memchr finds the
 // SUB of the stop.
 void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
                 CensusCounterSet& counters);

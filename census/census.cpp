@@ -1,7 +1,9 @@
 #include "census/census.h"
 
+#include <cstring>
 #include <span>
 #include <unistd.h>
+#include <vector>
 
 #include "census/blockcount.h"
 #include "census/driver.h"
@@ -101,10 +103,25 @@ bool PeekNextChar(uint8_t& c) {
 
 namespace {
 
+// The bytes of a block that the census counts: all of them, or with the Sub
+// flag those up to and including the first SUB.
+std::span<const uint8_t> CountedPart(std::span<const uint8_t> block) {
+  if (!OptionFlags.Sub) return block;
+  const void* sub = std::memchr(block.data(), SUB, block.size());
+  if (sub == nullptr) return block;
+  return block.first(static_cast<size_t>(static_cast<const uint8_t*>(sub) - block.data()) + 1);
+}
+
+// Counts a block and, with the Utf8 flag, judges the bytes it counted.
+void CountAndJudge(std::span<const uint8_t> block, CarryState& carry, Utf8Verdict& verdict) {
+  CountBlock(block, OptionFlags.Sub, carry, CensusCounters);
+  if (OptionFlags.Utf8) JudgeBytes(verdict, CountedPart(block));
+}
+
 // Counts the rest of the stream after the current block. The block census
 // gives the same counters however the bytes are split, so the reads can be
 // larger than the reader's blocks: fewer system calls per byte.
-void CountRestOfStream(CarryState& carry, int64_t done) {
+void CountRestOfStream(CarryState& carry, int64_t done, Utf8Verdict& verdict) {
   InputReaderState& r = InputReader;
   std::array<uint8_t, CensusReadSize> buffer;
   // After the SUB stop nothing more is read: a terminal is not waited on.
@@ -116,8 +133,7 @@ void CountRestOfStream(CarryState& carry, int64_t done) {
       r.StreamEnded = true;
       break;
     }
-    CountBlock(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)), OptionFlags.Sub,
-               carry, CensusCounters);
+    CountAndJudge(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)), carry, verdict);
     done += n;
     platform::ShowProgress(done);
   }
@@ -137,14 +153,15 @@ CarryState CarryAfter(const RangeSummary& start) {
 // the file as its size was at the start on the workers, then whatever was
 // appended meanwhile as a stream. False, with nothing read, when the file is
 // small or no worker can be had.
-bool CountInParallelIfLarge(int64_t size, int64_t position) {
+bool CountInParallelIfLarge(int64_t size, int64_t position, Utf8Verdict& verdict) {
   InputReaderState& r = InputReader;
   if (Parallel.Workers < 2 || size < 0 || position < 0 || size - position < Parallel.Threshold)
     return false;
   std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
-  RangeSummary whole = SummariseRange(rest, OptionFlags.Sub);
+  RangeSummary whole = SummariseRange(rest, OptionFlags.Sub, OptionFlags.Utf8);
   if (!whole.Stopped) {
-    ParallelOutcome out = CountInParallel(r.Fd, position, size, OptionFlags.Sub, whole.Length);
+    ParallelOutcome out =
+        CountInParallel(r.Fd, position, size, OptionFlags.Sub, whole.Length, OptionFlags.Utf8);
     if (!out.Ran) return false;
     AppendRange(whole, out.Summary);
     // The file position is left after the last byte counted, as a
@@ -153,11 +170,13 @@ bool CountInParallelIfLarge(int64_t size, int64_t position) {
     if (out.ReachedEnd) {
       CarryState carry = CarryAfter(whole);
       CensusCounters = CountersOf(whole);
-      CountRestOfStream(carry, whole.Length);
+      verdict = whole.Utf8;
+      CountRestOfStream(carry, whole.Length, verdict);
       return true;
     }
   }
   CensusCounters = CountersOf(whole);
+  verdict = whole.Utf8;
   return true;
 }
 
@@ -170,23 +189,36 @@ void RunCensus() {
   int64_t position = r.FillsBlocks ? platform::FilePosition(r.Fd) : -1;
   int64_t unread = r.Filled - r.Position;
   platform::StartProgress(size >= 0 && position >= 0 ? size - position + unread : -1);
-  if (!CountInParallelIfLarge(size, position)) {
+  Utf8Verdict verdict;
+  if (!CountInParallelIfLarge(size, position, verdict)) {
     CarryState carry;
     std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
-    CountBlock(rest, OptionFlags.Sub, carry, CensusCounters);
-    CountRestOfStream(carry, unread);
+    CountAndJudge(rest, carry, verdict);
+    CountRestOfStream(carry, unread, verdict);
   }
+  if (OptionFlags.Utf8) CensusCounters.Utf8 = FinishVerdict(verdict, CensusCounters.CharCount);
   platform::EndProgress();
   r.Filled = r.Position = 0;
 }
 
-void RunReferenceCensus() {
+namespace {
+
+// The bytes the reference census has counted, kept for the reference
+// verdict when the Utf8 flag asks for one.
+std::vector<uint8_t> ReferenceCounted;
+
+bool ReadCountedChar(uint8_t& c) {
+  if (!ReadNextChar(c)) return false;
+  if (OptionFlags.Utf8) ReferenceCounted.push_back(c);
+  return true;
+}
+
+void CountByteAtATime() {
   CensusCounterSet& k = CensusCounters;
-  k = CensusCounterSet{};
   int64_t lineLength = 0;
   uint8_t c = 0;
   uint8_t n = 0;
-  while (ReadNextChar(c)) {
+  while (ReadCountedChar(c)) {
     k.CharCount[c]++;
     switch (c) {
       case CR:
@@ -202,7 +234,7 @@ void RunReferenceCensus() {
         if (PeekNextChar(n)) {
           k.EscFollowerCount[n]++;
           if (n == ESC) {  // the second ESC of a pair is taken with the first
-            ReadNextChar(n);
+            ReadCountedChar(n);
             k.CharCount[ESC]++;
             lineLength++;
           }
@@ -218,6 +250,16 @@ void RunReferenceCensus() {
         break;
     }
   }
+}
+
+}  // namespace
+
+void RunReferenceCensus() {
+  CensusCounters = CensusCounterSet{};
+  ReferenceCounted.clear();
+  CountByteAtATime();
+  if (OptionFlags.Utf8) CensusCounters.Utf8 = JudgeReference(ReferenceCounted);
+  ReferenceCounted = std::vector<uint8_t>();
 }
 
 int InputDescriptor() { return InputReader.Fd; }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "census/utf8verdict.h"
+
 namespace census {
 
 inline constexpr uint8_t LF = 10, CR = 13, SUB = 26, ESC = 27;
@@ -20,6 +22,9 @@ struct CensusCounterSet {
   int64_t MinLineLength = std::numeric_limits<int64_t>::max();
   int64_t MaxLineLength = -1;  // longest line ended by LF; -1 when none
   int64_t CrLfCount = 0;
+  // With the UTF8 option: the verdict on the bytes counted; otherwise as
+  // for an empty input.
+  Utf8Result Utf8{};
 
   bool operator==(const CensusCounterSet&) const = default;
 };
@@ -43,12 +48,13 @@ bool ReadNextChar(uint8_t& c);
 bool PeekNextChar(uint8_t& c);
 
 // Reads the whole input (up to the first SUB when the Sub flag is set) and
-// fills CensusCounters.
+// fills CensusCounters; with the Utf8 flag their verdict on the bytes read
+// too.
 void RunCensus();
 
 // The same census one byte at a time through ReadNextChar and PeekNextChar:
 // the meaning of the census, kept as the reference the fast one is tested
-// against.
+// against (with the reference verdict of the bytes it counted).
 void RunReferenceCensus();
 
 // The input's descriptor while it is open (standard input: 0).

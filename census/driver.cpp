@@ -22,7 +22,7 @@ platform::TextStream ReportOutput;
 
 namespace {
 
-enum OptionIndex { EscListOption, DetailsOption, C1Option, SubOption, TotalOption };
+enum OptionIndex { EscListOption, DetailsOption, C1Option, SubOption, TotalOption, Utf8Option };
 
 bool IsOn(OptionIndex option) { return OptionTable[option].Value == "ON"; }
 
@@ -95,6 +95,7 @@ ReportForm Initialise(std::span<const std::string> args) {
   OptionFlags.C1 = IsOn(C1Option);
   OptionFlags.Sub = IsOn(SubOption);
   OptionFlags.Total = IsOn(TotalOption);
+  OptionFlags.Utf8 = IsOn(Utf8Option);
 
   // Names are not cut: the system's own limit on names applies.
   InputName = ParamTable[0].Value;

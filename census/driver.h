@@ -18,6 +18,7 @@ struct OptionFlagSet {
   bool C1 = false;
   bool Total = false;
   bool Sub = false;
+  bool Utf8 = false;  // judge the bytes as UTF-8 as well
 };
 
 // The settings of the run, established by Initialise.
@@ -28,7 +29,7 @@ extern platform::TextStream ReportOutput;
 
 // The program's command-line declaration with its defaults.
 inline constexpr int16_t ParamCount = 2;
-inline constexpr int16_t OptionCount = 5;
+inline constexpr int16_t OptionCount = 6;
 extern std::array<params::ParamDescriptor, ParamCount> ParamTable;
 extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
 

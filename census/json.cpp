@@ -120,6 +120,23 @@ bool StoppedAtSub(const CensusCounterSet& counters, const OptionFlagSet& flags) 
   return flags.Sub && counters.CharCount[SUB] > 0;
 }
 
+// The UTF-8 verdict of the UTF8 option. Each figure is there where the
+// verdict gives it, null where it does not: the characters of text that is
+// not valid are not counted, nor the place of a fault in valid text.
+std::string Utf8Object(const Utf8Result& v) {
+  bool decoded = v.Kind != Utf8Kind::Invalid;
+  std::string_view verdict = v.Kind == Utf8Kind::PureAscii ? "pure_ascii"
+                             : v.Kind == Utf8Kind::Valid   ? "valid"
+                                                           : "not_valid";
+  return Object({{"verdict", JsonString(verdict)},
+                 {"code_points", decoded ? Number(v.CodePoints) : Null},
+                 {"beyond_ascii", decoded ? Number(v.BeyondAscii) : Null},
+                 {"byte_order_mark", decoded ? Boolean(v.ByteOrderMark) : Null},
+                 {"first_fault", decoded ? Null : Number(v.FirstFault)},
+                 {"faults", Number(v.Faults)}},
+                1);
+}
+
 // The well-formed sequences of RFC 3629 by their lead byte: the length and
 // the range of the second byte (the later ones are 80 to BF).
 struct SequenceForm {
@@ -241,6 +258,7 @@ std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& 
   // Figures of optional verdicts follow here as objects of their own, each
   // present only when its option is on, so that a document without them
   // reads as before.
+  if (flags.Utf8) members.push_back({"utf8", Utf8Object(counters.Utf8)});
   return Object(members, 0) + "\n";
 }
 

@@ -79,6 +79,7 @@ struct Range {
 struct WorkShared {
   int Fd = -1;
   bool StopAtSub = false;
+  bool JudgeUtf8 = false;
   std::vector<Range>& Ranges;
   std::atomic<size_t> Next{0};
   // Ranges after this one are not wanted: an earlier one holds the SUB of
@@ -105,7 +106,7 @@ bool Wanted(const WorkShared& s, size_t i) {
 void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   Range& r = s.Ranges[i];
   RangeSummariser summariser;
-  StartSummary(summariser, s.StopAtSub);
+  StartSummary(summariser, s.StopAtSub, s.JudgeUtf8);
   for (int64_t at = r.From; at < r.To;) {
     if (!Wanted(s, i)) return;
     size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), r.To - at));
@@ -203,7 +204,7 @@ ParallelOutcome JoinRanges(const std::vector<Range>& ranges) {
 }  // namespace
 
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
-                                int64_t doneBefore) {
+                                int64_t doneBefore, bool judgeUtf8) {
   int workers = Parallel.Workers;
   // Everything is allocated before the first worker starts: running out of
   // memory is then the main thread's fatal error with no worker running.
@@ -211,7 +212,7 @@ ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub
   std::vector<uint8_t> buffers(static_cast<size_t>(workers) * Parallel.ReadSize);
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(workers));
-  WorkShared s{.Fd = fd, .StopAtSub = stopAtSub, .Ranges = ranges};
+  WorkShared s{.Fd = fd, .StopAtSub = stopAtSub, .JudgeUtf8 = judgeUtf8, .Ranges = ranges};
   s.Cutoff = ranges.size();
 
   StartWorkers(s, buffers, workers, threads);

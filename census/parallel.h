@@ -46,8 +46,9 @@ struct ParallelOutcome {
 
 // Counts the bytes [from, to) of the regular file open on fd. A read error
 // is fatal, and Ctrl-C ends the program, once every worker has stopped.
-// doneBefore: the bytes already counted, for the progress line.
+// doneBefore: the bytes already counted, for the progress line. judgeUtf8:
+// the summaries carry the UTF-8 verdict too.
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
-                                int64_t doneBefore);
+                                int64_t doneBefore, bool judgeUtf8 = false);
 
 }  // namespace census

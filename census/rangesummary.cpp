@@ -60,6 +60,7 @@ void AppendCensus(RangeCensus& a, int64_t aLength, const RangeCensus& b, int64_t
 void AppendRange(RangeSummary& left, const RangeSummary& right) {
   if (left.Stopped) return;
   AppendCensus(left.Census, left.Length, right.Census, right.Length);
+  if (right.Utf8.Length > 0) left.Utf8 = MergeVerdicts(left.Utf8, right.Utf8);
   left.Length += right.Length;
   left.Stopped = right.Stopped;
 }
@@ -77,9 +78,10 @@ CensusCounterSet CountersOf(const RangeSummary& whole) {
   return k;
 }
 
-void StartSummary(RangeSummariser& s, bool stopAtSub) {
+void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8) {
   s = RangeSummariser{};
   s.StopAtSub = stopAtSub;
+  s.JudgeUtf8 = judgeUtf8;
 }
 
 namespace {
@@ -147,6 +149,7 @@ void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes) {
     }
   }
   FeedCensus(s, bytes);
+  if (s.JudgeUtf8) JudgeBytes(s.Summary.Utf8, bytes);
   s.Summary.Length += static_cast<int64_t>(bytes.size());
   s.Summary.Stopped = stops;
 }
@@ -156,9 +159,9 @@ RangeSummary FinishSummary(RangeSummariser& s) {
   return s.Summary;
 }
 
-RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub) {
+RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub, bool judgeUtf8) {
   RangeSummariser s;
-  StartSummary(s, stopAtSub);
+  StartSummary(s, stopAtSub, judgeUtf8);
   FeedSummary(s, bytes);
   return FinishSummary(s);
 }

@@ -18,6 +18,7 @@
 
 #include "census/blockcount.h"
 #include "census/census.h"
+#include "census/utf8verdict.h"
 
 namespace census {
 
@@ -48,6 +49,9 @@ struct RangeSummary {
   int64_t Length = 0;    // bytes covered, up to and including the SUB of the stop
   bool Stopped = false;  // ends with the SUB of the stop: nothing after it counts
   RangeCensus Census;
+  // The UTF-8 verdict on the same bytes, where the summariser was asked for
+  // one; otherwise the verdict on nothing.
+  Utf8Verdict Utf8;
 
   bool operator==(const RangeSummary&) const = default;
 };
@@ -62,19 +66,21 @@ CensusCounterSet CountersOf(const RangeSummary& whole);
 // the fast block census; the pieces change nothing.
 struct RangeSummariser {
   bool StopAtSub = false;
+  bool JudgeUtf8 = false;
   RangeSummary Summary;
   CarryState Carry;
   CensusCounterSet Counters;  // the block census of the bytes after the first LF
   bool LeadEscOpen = true;    // no byte but ESC seen yet
 };
 
-void StartSummary(RangeSummariser& s, bool stopAtSub);
+void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false);
 // Adds the next bytes of the range; after the SUB of the stop, nothing.
 void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes);
 // The summary of everything fed.
 RangeSummary FinishSummary(RangeSummariser& s);
 
 // The summary of one range in one go.
-RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub);
+RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub,
+                            bool judgeUtf8 = false);
 
 }  // namespace census

@@ -93,6 +93,31 @@ void WriteEscLine(uint8_t follower, int64_t count) {
   EndLine();
 }
 
+void WriteUtf8Line(const std::string& text) {
+  Write(" UTF-8: ");
+  Write(text);
+  EndLine();
+}
+
+// The verdict of the UTF8 option, the report's last one or two lines.
+void WriteUtf8Verdict(const Utf8Result& v) {
+  switch (v.Kind) {
+    case Utf8Kind::PureAscii:
+      WriteUtf8Line("pure ASCII, no byte above 127");
+      break;
+    case Utf8Kind::Valid:
+      WriteUtf8Line("valid; code points: " + std::to_string(v.CodePoints) +
+                    ", beyond ASCII: " + std::to_string(v.BeyondAscii));
+      if (v.ByteOrderMark) WriteUtf8Line("starts with a byte order mark (EF BB BF)");
+      break;
+    case Utf8Kind::Invalid:
+      WriteUtf8Line("not valid; first fault at offset: " + std::to_string(v.FirstFault));
+      WriteUtf8Line("faults: " + std::to_string(v.Faults) +
+                    " (a decoder writes one U+FFFD for each)");
+      break;
+  }
+}
+
 // The header's path of the input. The current directory is asked for only
 // when the name needs it. Where it has been removed, the file that was opened
 // still has a path; where not even that can be had, the name stands as given.
@@ -335,6 +360,8 @@ void WriteReport() {
       if (k.EscFollowerCount[i] != 0) WriteEscLine(static_cast<uint8_t>(i), k.EscFollowerCount[i]);
     }
   }
+
+  if (OptionFlags.Utf8) WriteUtf8Verdict(k.Utf8);
 }
 
 }  // namespace census

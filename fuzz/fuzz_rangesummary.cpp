@@ -1,6 +1,7 @@
 // Range summaries on arbitrary inputs cut at arbitrary points: joined in
 // order, in whatever grouping, they give the counters of the plain byte loop
-// over the whole input. The first byte chooses the SUB stop, the number of
+// over the whole input, and the UTF-8 verdict of the reference on the bytes
+// counted. The first byte chooses the SUB stop, the number of
 // cuts and the grouping; the next bytes give the cuts, then the input
 // follows.
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "census/blockcount.h"
 #include "census/rangesummary.h"
+#include "census/utf8verdict.h"
 
 namespace {
 
@@ -44,16 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
   for (size_t i = 0; i < cutCount; ++i) {
     size_t length = std::min<size_t>(data[1 + i], input.size() - at);
-    parts.push_back(census::SummariseRange(input.subspan(at, length), stopAtSub));
+    parts.push_back(census::SummariseRange(input.subspan(at, length), stopAtSub, true));
     at += length;
   }
-  parts.push_back(census::SummariseRange(input.subspan(at), stopAtSub));
+  parts.push_back(census::SummariseRange(input.subspan(at), stopAtSub, true));
 
   census::CensusCounterSet want;
   census::CarryState carry;
   census::CountBlockPlain(input, stopAtSub, carry, want);
   RangeSummary joined = Join(parts, 0, parts.size(), tree);
   if (census::CountersOf(joined) != want) std::abort();
-  if (joined != census::SummariseRange(input, stopAtSub)) std::abort();
+  if (joined != census::SummariseRange(input, stopAtSub, true)) std::abort();
+  auto counted = input.first(static_cast<size_t>(joined.Length));
+  if (census::FinishVerdict(joined.Utf8, want.CharCount) != census::JudgeReference(counted))
+    std::abort();
   return 0;
 }

@@ -61,8 +61,8 @@ TEST(ShippedHelpFile, FitsTheScreenAndTheStore) {
   EXPECT_GE(pages, 3);
   EXPECT_GT(switches, 0);
   EXPECT_NE(help::LineText(lines[endMark - 1]), ".PA");
-  for (const char* word : {"/ESCLIST", "/DETAILS", "/C1", "/SUB", "/TOTAL", "HELPDIR", "--json",
-                           "Exit codes", "255"})
+  for (const char* word : {"/ESCLIST", "/DETAILS", "/C1", "/SUB", "/TOTAL", "/UTF8", "HELPDIR",
+                           "--json", "Exit codes", "255"})
     EXPECT_NE(all.find(word), std::string::npos) << word;
 }
 

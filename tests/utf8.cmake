@@ -1,0 +1,23 @@
+# Tests of the UTF-8 verdict, on this processor and on the plain path that
+# processors without AVX2 take.
+add_executable(utf8_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_verdict_test.cpp)
+target_link_libraries(utf8_tests PRIVATE quilven_census GTest::gtest_main)
+gtest_discover_tests(utf8_tests)
+
+add_executable(utf8_tests_portable_scan ${CMAKE_CURRENT_SOURCE_DIR}/utf8_verdict_test.cpp
+  ${CMAKE_SOURCE_DIR}/census/utf8verdict.cpp)
+target_compile_definitions(utf8_tests_portable_scan PRIVATE QUILVEN_PORTABLE_SCAN)
+target_link_libraries(utf8_tests_portable_scan PRIVATE GTest::gtest_main)
+gtest_discover_tests(utf8_tests_portable_scan TEST_PREFIX portable_scan.)
+
+# The option and the report's lines.
+add_executable(utf8_option_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_option_test.cpp)
+target_link_libraries(utf8_option_tests PRIVATE census_test_support GTest::gtest_main)
+gtest_discover_tests(utf8_option_tests)
+
+# The verdict inside the census, its range summaries and the program.
+add_executable(utf8_census_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_census_test.cpp)
+target_link_libraries(utf8_census_tests PRIVATE census_test_support quilven_test_runner
+  GTest::gtest_main)
+add_dependencies(utf8_census_tests quilven)
+gtest_discover_tests(utf8_census_tests)
