@@ -29,8 +29,8 @@ if [ "$cpu" != none ] && command -v taskset >/dev/null; then
   pin=(taskset -c "$cpu")
   ((cpu > 0)) && pin2=(taskset -c "$((cpu - 1)),$cpu")
 fi
-# The program's own default: the processors it may use, at most 8.
-workers=$((processors < 8 ? processors : 8))
+# The program's own default: the processors it may use, at most 16.
+workers=$((processors < 16 ? processors : 16))
 
 dir=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/quilven-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
