@@ -18,6 +18,7 @@
 #include "platform/fileinfo.h"
 #include "platform/files.h"
 #include "platform/progress.h"
+#include "platform/visibletext.h"
 #include "platform/workersignals.h"
 
 namespace census {
@@ -63,7 +64,9 @@ void ChooseWorkers() {
   if (!ParseWorkerCount(value, Parallel.Workers)) {
     std::string line = "QUILVEN_THREADS must be a whole number from 1 to " +
                        std::to_string(MaxWorkers) + ", not \"" +
-                       std::string(value).substr(0, 40) + "\"\r\n";
+                       platform::TextFor(platform::StandardError,
+                                         std::string_view(value).substr(0, 40)) +
+                       "\"\r\n";
     platform::WriteBestEffort(2, line.data(), line.size());
     platform::EndProgram(platform::ExitParamError);
   }

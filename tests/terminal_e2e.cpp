@@ -32,6 +32,7 @@ struct PtyRun {
   bool StdoutOnTerminal = false;
   bool StderrOnTerminal = false;
   std::string StdoutFile;      // standard output to this file instead of a pipe
+  std::string ExtraEnvironment;  // one NAME=value string beside TERM; empty: none
 };
 
 // An argument that stands for the pseudo-terminal's own name.
@@ -90,7 +91,8 @@ Seen RunOnPty(const PtyRun& run) {
     std::vector<char*> argv{const_cast<char*>(run.Program.c_str())};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    char* envp[] = {const_cast<char*>("TERM=xterm"), nullptr};
+    std::string extra = run.ExtraEnvironment;
+    char* envp[] = {const_cast<char*>("TERM=xterm"), extra.empty() ? nullptr : extra.data(), nullptr};
     ::execve(run.Program.c_str(), argv.data(), envp);
     ::_exit(127);
   }
@@ -401,6 +403,22 @@ TEST(HostileText, ParameterErrorsOnStandardError) {
     run.Args = {"/E:" + h.Raw};
     ExpectBothWays(run, "Parameters: Illegal ON/OFF option: /ESCLIST:" + h.Visible + "\r\n",
                    "Parameters: Illegal ON/OFF option: /ESCLIST:" + h.Raw + "\r\n", 2, false);
+  }
+}
+
+TEST(HostileText, WorkerCountFromTheEnvironmentOnStandardError) {
+  for (const Hostile& h : HostileTexts) {
+    SCOPED_TRACE(h.What);
+    Scratch dir;
+    WriteBytes(dir.File("in.txt"), "x");
+    PtyRun run;
+    run.Directory = dir.Path;
+    run.Args = {"in.txt"};
+    run.ExtraEnvironment = "QUILVEN_THREADS=" + h.Raw;
+    auto line = [](const std::string& value) {
+      return "QUILVEN_THREADS must be a whole number from 1 to 256, not \"" + value + "\"\r\n";
+    };
+    ExpectBothWays(run, line(h.Visible), line(h.Raw), 2, false);
   }
 }
 
