@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <span>
-#include <unistd.h>
 #include <vector>
 
 #include "census/blockcount.h"
@@ -71,7 +70,7 @@ void OpenInput(const std::string& name) {
   InputReaderState& r = InputReader;
   r = InputReaderState{};
   if (name.empty()) {
-    r.Fd = STDIN_FILENO;
+    r.Fd = platform::StandardInput;
     r.OwnsFd = false;
   } else {
     int fd = platform::OpenExisting(name, platform::FileOpenMode);

@@ -13,6 +13,10 @@ namespace platform {
 // it; the parser and the driver switch it around their opens.
 extern int FileOpenMode;
 
+// The descriptor of standard input, which the census reads when no input is
+// named.
+inline constexpr int StandardInput = 0;
+
 inline constexpr int ModeReadOnly = 0;
 inline constexpr int ModeReadWrite = 2;
 

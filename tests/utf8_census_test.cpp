@@ -183,22 +183,27 @@ TEST(Utf8ParallelCensus, TinyRangesGiveTheReference) {
   census::OptionFlags = savedFlags;
 }
 
+// What the built program writes on standard output, with nothing on
+// standard input; the run must end with exit code 0.
+std::string OutputOfASuccessfulRun(std::vector<std::string> args) {
+  testing_support::RunSpec run;
+  run.Args = std::move(args);
+  run.StdinPath = "/dev/null";
+  testing_support::RunResult result = testing_support::RunProgram(run);
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  return result.Out;
+}
+
 // The built program: with /U the report is the report without it and the
 // verdict's lines; without /U nothing is judged.
 TEST(Utf8Program, TheOptionOnlyAddsItsLines) {
-  using testing_support::RunProgram;
-  using testing_support::RunSpec;
   censustest::ScratchDir dir;
   std::string input = dir.File("letter.txt");
   censustest::WriteFileBytes(input, "Bl\xc3\xa5" "b\xc3\xa6r\r\n\x1b" "E");
   auto run = [&](std::vector<std::string> args) {
-    RunSpec spec;
-    spec.Args = std::move(args);
-    spec.StdinPath = "/dev/null";
-    auto result = RunProgram(spec);
-    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    std::string out = OutputOfASuccessfulRun(std::move(args));
     // The header's time may turn over between two runs.
-    return result.Out.substr(result.Out.find("\r\n") + 2);
+    return out.substr(out.find("\r\n") + 2);
   };
   std::string without = run({input, "/E", "/T"});
   EXPECT_EQ(run({input, "/E/t/utf8"}), without + Lines({" UTF-8: valid; code points: 10, beyond ASCII: 2"}));
@@ -211,12 +216,7 @@ TEST(Utf8Program, TheJsonDocumentCarriesTheVerdict) {
   std::string input = dir.File("letter.txt");
   censustest::WriteFileBytes(input, "Hilsen \x8f" "ge\r\n");
   auto document = [&](std::vector<std::string> args) {
-    testing_support::RunSpec spec;
-    spec.Args = std::move(args);
-    spec.StdinPath = "/dev/null";
-    auto result = testing_support::RunProgram(spec);
-    EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    return nlohmann::json::parse(result.Out);
+    return nlohmann::json::parse(OutputOfASuccessfulRun(std::move(args)));
   };
   EXPECT_FALSE(document({"--json", input}).contains("utf8"));
   EXPECT_EQ(document({"--json", input, "/U"})["utf8"], nlohmann::json::parse(R"({
