@@ -66,15 +66,22 @@ class HelpOnTerminal : public ::testing::Test {
     WriteHelp(bytes);
   }
 
-  // Starts the program on a new pseudo-terminal as its controlling
-  // terminal; standard input and output are not the terminal.
-  void Start(int rows = 25, int columns = 80, std::vector<std::string> args = {}) {
+  // A new pseudo-terminal of that size, its modes noted, and the screen
+  // model that reads it.
+  void OpenTerminal(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
     ASSERT_EQ(::tcgetattr(slave, &modeBefore), 0);
     term = vt::Open(rows, columns);
+  }
+
+  // Starts the program on a new pseudo-terminal as its controlling
+  // terminal; standard input and output are not the terminal.
+  void Start(int rows = 25, int columns = 80, std::vector<std::string> args = {}) {
+    OpenTerminal(rows, columns);
+    if (HasFatalFailure()) return;
     std::string helpDir = "HELPDIR=" + dir + "/";
     pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -102,12 +109,8 @@ class HelpOnTerminal : public ::testing::Test {
   // whose process group is the terminal's foreground group. So the program
   // can be stopped (a process group without such a parent cannot).
   void StartAsJob(int rows, int columns) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(::tcgetattr(slave, &modeBefore), 0);
-    term = vt::Open(rows, columns);
+    OpenTerminal(rows, columns);
+    if (HasFatalFailure()) return;
     std::string helpDir = "HELPDIR=" + dir + "/";
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
