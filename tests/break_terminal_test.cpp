@@ -5,16 +5,15 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+
+#include "tests/pty_launcher.h"
 
 namespace {
 
@@ -33,83 +32,57 @@ struct Ended {
   std::string Terminal, Out, Err;
 };
 
-std::string ReadWaiting(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  return bytes;
-}
-
 void Type(int master, std::string_view keys) {
   ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
 }
+
+// What is waiting on the descriptor, with a moment for more to come.
+std::string ReadWaiting(int fd) { return testing_support::ReadArriving(fd, 100, 100); }
 
 // The census of standard input, a pseudo-terminal that is the program's
 // controlling terminal with the program in its foreground. One line is
 // typed; once the program has read it, Ctrl-C.
 Ended BreakWhileCounting(const BreakCase& c) {
   Ended ended;
-  int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty";
-    return ended;
-  }
+  testing_support::Pty pty = testing_support::OpenPty(25, 80, true);
+  if (pty.Master < 0) return ended;
   termios mode{};
-  ::tcgetattr(slave, &mode);
+  ::tcgetattr(pty.Slave, &mode);
   mode.c_lflag |= ISIG | ICANON | ECHO | ECHOCTL;
   mode.c_lflag &= ~c.LocalFlagsOff;
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as they are
-  ::tcsetattr(slave, TCSANOW, &mode);
-  int outPipe[2], errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) ADD_FAILURE() << "pipe";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    ::ioctl(slave, TIOCSCTTY, 0);
-    ::dup2(slave, 0);
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
-    ::closefrom(3);
-    char* argv[] = {const_cast<char*>(QUILVEN_BINARY), const_cast<char*>("/D:OFF"), nullptr};
-    char* envp[] = {const_cast<char*>("TERM=xterm"), nullptr};
-    ::execve(QUILVEN_BINARY, argv, envp);
-    ::_exit(127);
-  }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  Type(master, "abc\n");
+  ::tcsetattr(pty.Slave, TCSANOW, &mode);
+  testing_support::PtyLaunch launch;
+  launch.Args = {"/D:OFF"};
+  launch.Stdin = testing_support::Stream::Terminal;
+  launch.Stdout = launch.Stderr = testing_support::Stream::Pipe;
+  testing_support::Launched program = testing_support::Launch(pty, launch);
+  Type(pty.Master, "abc\n");
   // The line is gone from the terminal's queue once the program took it:
   // by then it is counting, its handler in place.
   auto limit = Clock::now() + 10s;
   int unread = 1;
-  while ((::ioctl(slave, FIONREAD, &unread) != 0 || unread > 0) && Clock::now() < limit)
+  while ((::ioctl(pty.Slave, FIONREAD, &unread) != 0 || unread > 0) && Clock::now() < limit)
     std::this_thread::sleep_for(5ms);
   EXPECT_EQ(unread, 0) << "the program did not read the line";
   // Taken before the break, which flushes what the terminal still holds.
-  ended.Terminal = ReadWaiting(master);
+  ended.Terminal = ReadWaiting(pty.Master);
   if (c.ByKill) {
-    ::kill(pid, SIGINT);
+    ::kill(program.Pid, SIGINT);
   } else {
-    Type(master, "\x03");
+    Type(pty.Master, "\x03");
   }
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < limit)
-    std::this_thread::sleep_for(5ms);
-  if (Clock::now() >= limit) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
+  std::optional<int> status = testing_support::WaitForEnd(program.Pid, left);
+  if (!status) {
     ADD_FAILURE() << "the program did not end";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+    status = testing_support::KillAndReap(program.Pid);
   }
-  ended.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  ended.Terminal += ReadWaiting(master);
-  ended.Out = ReadWaiting(outPipe[0]);
-  ended.Err = ReadWaiting(errPipe[0]);
-  for (int fd : {master, slave, outPipe[0], errPipe[0]}) ::close(fd);
+  ended.ExitCode = testing_support::ExitCodeOf(*status);
+  ended.Terminal += ReadWaiting(pty.Master);
+  ended.Out = ReadWaiting(program.Out);
+  ended.Err = ReadWaiting(program.Err);
+  for (int fd : {program.Out, program.Err}) ::close(fd);
+  testing_support::ClosePty(pty);
   return ended;
 }
 

@@ -8,19 +8,11 @@
 #include <string>
 
 #include "census/driver.h"
+#include "tests/scratch_dir.h"
 
 namespace censustest {
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-struct ScratchDir {
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string Path;
-  std::string File(const std::string& name) const { return Path + "/" + name; }
-};
+using testing_support::ScratchDir;
 
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/program_runner.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -35,18 +36,10 @@ class Program : public ::testing::Test {
     // An existing file /T is a name, not the option (the path rule); it would
     // become the report file here.
     if (Exists("/T")) GTEST_SKIP() << "a file /T exists";
-    char pattern[] = "/tmp/quilven-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    work_ = dir_ + "/work";
+    work_ = dir_.File("work");
     ASSERT_EQ(::mkdir(work_.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((work_ + "/sub").c_str(), 0755), 0);
     std::ofstream(work_ + "/in.txt", std::ios::binary) << InputText;
-  }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
   // Runs the program in the work directory with no terminal input; standard
@@ -60,7 +53,8 @@ class Program : public ::testing::Test {
   }
 
   static constexpr const char* InputText = "Hello\r\nworld\r\n";
-  std::string dir_, work_;
+  testing_support::ScratchDir dir_;
+  std::string work_;
 };
 
 std::string Shown(const Args& args) {

@@ -1,7 +1,7 @@
 // The program's own option table, through the program: /C1 and /SUB, their
 // :OFF forms and abbreviations, on an input where each one changes the
-// report. The parser's tests use a declaration of their own; this pins the
-// names and the flags the program really has.
+// report. The parser's tests read the same table; this shows that the
+// program acts on what the table holds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/program_runner.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -69,17 +70,10 @@ struct Case {
 class OptionTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quilven-options-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::ofstream(dir_ + "/in.txt", std::ios::binary).write(InputBytes, sizeof InputBytes - 1);
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ofstream(dir_.File("in.txt"), std::ios::binary).write(InputBytes, sizeof InputBytes - 1);
   }
 
-  std::string dir_;
+  testing_support::ScratchDir dir_;
 };
 
 std::string AfterHeader(const std::string& report) {
@@ -114,7 +108,7 @@ TEST_F(OptionTable, C1AndSubThroughTheProgram) {
     setup.Args = {"in.txt"};
     setup.Args.insert(setup.Args.end(), c.Options.begin(), c.Options.end());
     setup.StdinPath = "/dev/null";
-    setup.WorkingDirectory = dir_;
+    setup.WorkingDirectory = dir_.Path;
     testing_support::RunResult r = testing_support::RunProgram(setup);
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Err, "");
@@ -135,7 +129,7 @@ TEST_F(OptionTable, TheFullNamesInTheErrorLines) {
     testing_support::RunSpec setup;
     setup.Args = {"in.txt", option};
     setup.StdinPath = "/dev/null";
-    setup.WorkingDirectory = dir_;
+    setup.WorkingDirectory = dir_.Path;
     testing_support::RunResult r = testing_support::RunProgram(setup);
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_EQ(r.Err, err);

@@ -29,14 +29,15 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
-#include <pty.h>
 #include <sstream>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/pty_launcher.h"
+#include "tests/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -145,8 +146,6 @@ class Sweep {
   explicit Sweep(Scenario kind) : kind_(kind) {
     // A program that ends early leaves standard input unread.
     ::signal(SIGPIPE, SIG_IGN);
-    char pattern[] = "/tmp/quilven-sweep-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     input_ = MakeInput();
     std::ofstream(dir_ + "/input.txt", std::ios::binary) << input_;
     if (kind == Scenario::ParallelCensus) {
@@ -158,7 +157,6 @@ class Sweep {
     help += ".PA\r\nSecond \x02page\x02\r\n";
     std::ofstream(dir_ + "/quilven.HLP", std::ios::binary) << help;
   }
-  ~Sweep() { fs::remove_all(dir_); }
 
   // Some 100 KB of text, escapes and every byte value: reads of several
   // blocks and writes of several buffers.
@@ -189,30 +187,17 @@ class Sweep {
   Result Run(const std::string& fault, bool onTerminal) const {
     fs::remove(dir_ + "/report.txt");
     fs::remove(dir_ + "/fault.log");
-    int out[2], err[2], in[2] = {-1, -1};
-    int master = -1, slave = -1;
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    bool pipeStdin = kind_ == Scenario::CensusOfPipe;
-    if (pipeStdin && ::pipe(in) != 0) return {};
-    termios before{};
+    testing_support::Pty pty;
     if (onTerminal) {
-      winsize size{};
-      size.ws_row = 25;
-      size.ws_col = 80;
-      if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
-      ::tcgetattr(slave, &before);
+      pty = testing_support::OpenPty(25, 80);
+      if (pty.Master < 0) return {};
     }
-    pid_t pid = ::fork();
-    if (pid == 0) Child(fault, in, out, err, master, slave);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (pipeStdin) ::close(in[0]);
-    Result r = Watch(pid, pipeStdin ? in[1] : -1, out[0], err[0], master);
+    testing_support::Launched program = testing_support::Launch(pty, Launch(fault, onTerminal));
+    Result r = Watch(program.Pid, program.In, program.Out, program.Err, pty.Master);
     if (onTerminal) {
       termios after{};
-      r.ModeSame = ::tcgetattr(slave, &after) == 0 && SameMode(before, after);
-      ::close(master);
-      ::close(slave);
+      r.ModeSame = ::tcgetattr(pty.Slave, &after) == 0 && SameMode(pty.ModeAtOpen, after);
+      testing_support::ClosePty(pty);
     }
     r.ReportExists = fs::exists(dir_ + "/report.txt");
     if (r.ReportExists) r.Report = ReadFile(dir_ + "/report.txt");
@@ -233,40 +218,28 @@ class Sweep {
   Scenario Kind() const { return kind_; }
 
  private:
-  [[noreturn]] void Child(const std::string& fault, int in[2], int out[2], int err[2], int master,
-                          int slave) const {
-    ::setsid();
-    if (slave >= 0) {
-      ::ioctl(slave, TIOCSCTTY, 0);
-      ::close(slave);
-      ::close(master);
-    }
-    int stdinFd = in[0] >= 0 ? in[0] : ::open("/dev/null", O_RDONLY);
-    ::dup2(stdinFd, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], stdinFd})
-      if (fd > 2) ::close(fd);
-    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-    ::signal(SIGPIPE, SIG_DFL);
-    std::vector<std::string> env{
+  // The program in the work directory with the fault library preloaded; a
+  // session of its own, with the terminal as its controlling one or none.
+  // Its streams are pipes (standard input /dev/null unless the census reads
+  // a pipe): the pager finds the terminal by itself.
+  testing_support::PtyLaunch Launch(const std::string& fault, bool onTerminal) const {
+    using testing_support::Stream;
+    testing_support::PtyLaunch launch;
+    launch.Args = Args();
+    launch.WorkingDirectory = dir_;
+    launch.Session = onTerminal ? testing_support::SessionKind::ControllingTerminal
+                                : testing_support::SessionKind::NoControllingTerminal;
+    launch.Stdin = kind_ == Scenario::CensusOfPipe ? Stream::Pipe : Stream::NullDevice;
+    launch.Stdout = launch.Stderr = Stream::Pipe;
+    launch.Environment = {
         std::string("LD_PRELOAD=") + QUILVEN_FAULT_LIBRARY,
         "QUILVEN_FAULT_LOG=" + dir_ + "/fault.log",
         "HELPDIR=" + dir_ + "/",
-        "TERM=xterm",
         "ASAN_OPTIONS=verify_asan_link_order=0",
     };
-    if (!fault.empty()) env.push_back("QUILVEN_FAULT=" + fault);
-    if (kind_ == Scenario::ParallelCensus) env.push_back("QUILVEN_THREADS=4");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = Args();
-    std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execve(QUILVEN_BINARY, argv.data(), envp.data());
-    ::_exit(127);
+    if (!fault.empty()) launch.Environment.push_back("QUILVEN_FAULT=" + fault);
+    if (kind_ == Scenario::ParallelCensus) launch.Environment.push_back("QUILVEN_THREADS=4");
+    return launch;
   }
 
   // Feeds standard input, collects the output and the terminal's, sends the
@@ -318,7 +291,8 @@ class Sweep {
   }
 
   Scenario kind_;
-  std::string dir_;
+  testing_support::ScratchDir scratch_;
+  std::string dir_ = scratch_.Path;
   std::string input_;
 };
 

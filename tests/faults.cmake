@@ -11,6 +11,6 @@ target_link_libraries(quilven_fault_inject PRIVATE ${CMAKE_DL_LIBS})
 add_executable(fault_sweep_tests fault_sweep.cpp)
 target_compile_definitions(fault_sweep_tests PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>"
   QUILVEN_FAULT_LIBRARY="$<TARGET_FILE:quilven_fault_inject>")
-target_link_libraries(fault_sweep_tests PRIVATE util GTest::gtest_main)
+target_link_libraries(fault_sweep_tests PRIVATE quilven_test_pty quilven_test_scratch GTest::gtest_main)
 add_dependencies(fault_sweep_tests quilven quilven_fault_inject)
 gtest_discover_tests(fault_sweep_tests PROPERTIES TIMEOUT 900)

@@ -1,6 +1,4 @@
 # Tests of the help area.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 
 # The key decoder, the glyphs and the screen model: pure code, the screen
 # model checked through a terminal emulator.
@@ -12,7 +10,8 @@ gtest_discover_tests(help_console_test DISCOVERY_MODE PRE_TEST)
 # the terminal one.
 add_executable(help_viewer_test help_loader.cpp help_locate.cpp help_pager.cpp help_fakeconsole.cpp
   help_helpfile_text.cpp)
-target_link_libraries(help_viewer_test PRIVATE quilven_help quilven_national quilven_platform GTest::gtest_main)
+target_link_libraries(help_viewer_test PRIVATE quilven_help quilven_national quilven_platform
+  quilven_test_scratch GTest::gtest_main)
 target_compile_definitions(help_viewer_test PRIVATE
   QUILVEN_HELP_FILE="${CMAKE_BINARY_DIR}/quilven.HLP"
   QUILVEN_HELP_SOURCE="${CMAKE_SOURCE_DIR}/help/quilven.HLP")
@@ -21,7 +20,6 @@ gtest_discover_tests(help_viewer_test DISCOVERY_MODE PRE_TEST)
 # The real program in a pseudo-terminal of 80x25, its screen read through
 # libvterm.
 add_executable(help_e2e_test help_e2e.cpp)
-target_link_libraries(help_e2e_test PRIVATE quilven_screen PkgConfig::VTERM util GTest::gtest_main)
-target_compile_definitions(help_e2e_test PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>")
+target_link_libraries(help_e2e_test PRIVATE quilven_test_pty quilven_test_scratch GTest::gtest_main)
 add_dependencies(help_e2e_test quilven)
 gtest_discover_tests(help_e2e_test DISCOVERY_MODE PRE_TEST)

@@ -5,23 +5,21 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <poll.h>
-#include <pty.h>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
-#include "tests/help_vterm.h"
+#include "tests/program_runner.h"
+#include "tests/pty_launcher.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -37,23 +35,11 @@ bool SameMode(const termios& a, const termios& b) {
 
 class HelpOnTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quilven-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-
   void TearDown() override {
     if (job > 0) ::kill(job, SIGKILL);
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
+    if (pid > 0) testing_support::KillAndReap(pid);
+    testing_support::ClosePty(pty);
     vt::Close(term);
-    std::filesystem::remove_all(dir + "/quilven.HLP");
-    ::rmdir(dir.c_str());
   }
 
   void WriteHelp(const std::string& bytes) {
@@ -66,90 +52,31 @@ class HelpOnTerminal : public ::testing::Test {
     WriteHelp(bytes);
   }
 
-  // A new pseudo-terminal of that size, its modes noted, and the screen
-  // model that reads it.
-  void OpenTerminal(int rows, int columns) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(::tcgetattr(slave, &modeBefore), 0);
+  // Starts the program on a new pseudo-terminal of that size, its modes
+  // noted and a screen model reading it, the terminal the program's
+  // controlling one; standard input and output are not the terminal.
+  void Start(int rows = 25, int columns = 80, std::vector<std::string> args = {},
+             testing_support::SessionKind session = testing_support::SessionKind::ControllingTerminal) {
+    pty = testing_support::OpenPty(rows, columns);
+    ASSERT_GE(pty.Master, 0);
     term = vt::Open(rows, columns);
+    testing_support::PtyLaunch launch;
+    launch.Args = std::move(args);
+    launch.Environment = {"HELPDIR=" + dir + "/"};
+    launch.Session = session;
+    launch.Stderr = testing_support::Stream::Terminal;
+    launch.StderrPath = stderrPath;
+    launch.IgnoreHangUp = ignoreHangUp;
+    testing_support::Launched launched = testing_support::Launch(pty, launch);
+    pid = launched.Pid;
+    job = launched.Job;
+    ASSERT_GT(pid, 0);
   }
 
-  // Starts the program on a new pseudo-terminal as its controlling
-  // terminal; standard input and output are not the terminal.
-  void Start(int rows = 25, int columns = 80, std::vector<std::string> args = {}) {
-    OpenTerminal(rows, columns);
-    if (HasFatalFailure()) return;
-    std::string helpDir = "HELPDIR=" + dir + "/";
-    pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::setsid();
-      ::ioctl(slave, TIOCSCTTY, 0);
-      int devNull = ::open("/dev/null", O_RDWR);
-      ::dup2(devNull, 0);
-      ::dup2(devNull, 1);
-      ::dup2(slave, 2);
-      ::close(master);
-      if (ignoreHangUp) ::signal(SIGHUP, SIG_IGN);
-      if (!stderrPath.empty()) ::dup2(::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-      std::vector<char*> argv{const_cast<char*>(QUILVEN_BINARY)};
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      char* envp[] = {helpDir.data(), const_cast<char*>("TERM=xterm"), nullptr};
-      ::execve(QUILVEN_BINARY, argv.data(), envp);
-      ::_exit(127);
-    }
-  }
-
-  // Starts the program as a job of its own under a minimal shell: the shell
-  // leads the session on the pseudo-terminal and waits for the program,
-  // whose process group is the terminal's foreground group. So the program
-  // can be stopped (a process group without such a parent cannot).
+  // Starts the program as a job of its own under a minimal shell, so that
+  // it can be stopped (a process group without such a parent cannot).
   void StartAsJob(int rows, int columns) {
-    OpenTerminal(rows, columns);
-    if (HasFatalFailure()) return;
-    std::string helpDir = "HELPDIR=" + dir + "/";
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::setsid();
-      ::ioctl(slave, TIOCSCTTY, 0);
-      ::signal(SIGTTOU, SIG_IGN);
-      int go[2];
-      if (::pipe(go) != 0) ::_exit(127);
-      pid_t program = ::fork();
-      if (program == 0) {
-        ::setpgid(0, 0);
-        char ready;
-        ::close(go[1]);
-        if (::read(go[0], &ready, 1) < 0) ::_exit(127);
-        ::signal(SIGTTOU, SIG_DFL);
-        int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(slave, 2);
-        char* argv[] = {const_cast<char*>(QUILVEN_BINARY), nullptr};
-        char* envp[] = {helpDir.data(), const_cast<char*>("TERM=xterm"), nullptr};
-        ::execve(QUILVEN_BINARY, argv, envp);
-        ::_exit(127);
-      }
-      ::setpgid(program, program);
-      ::tcsetpgrp(slave, program);
-      ::close(go[1]);
-      if (::write(report[1], &program, sizeof program) < 0) ::_exit(127);
-      int status = 0;
-      while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
-      }
-      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    }
-    ::close(report[1]);
-    ASSERT_EQ(::read(report[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
-    ::close(report[0]);
+    Start(rows, columns, {}, testing_support::SessionKind::ForegroundJob);
   }
 
   // The state letter of the job in /proc: 'T' when stopped.
@@ -166,7 +93,7 @@ class HelpOnTerminal : public ::testing::Test {
 
   bool TerminalRaw() {
     termios now{};
-    return ::tcgetattr(slave, &now) == 0 && !(now.c_lflag & (ICANON | ECHO | ISIG));
+    return ::tcgetattr(pty.Slave, &now) == 0 && !(now.c_lflag & (ICANON | ECHO | ISIG));
   }
 
   // Feeds what the program wrote to the emulator until the condition holds.
@@ -179,57 +106,41 @@ class HelpOnTerminal : public ::testing::Test {
     }
   }
 
-  void Pump(int timeoutMs) {
-    pollfd p{master, POLLIN, 0};
-    while (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
-      char buffer[4096];
-      ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) return;
-      vt::Feed(term, std::string_view(buffer, static_cast<size_t>(n)));
-      timeoutMs = 0;
-    }
-  }
+  void Pump(int timeoutMs) { testing_support::FeedArriving(pty.Master, term, timeoutMs); }
 
   bool ShowsFooter(int row = 25) { return Row(row) == "  " + Footer; }
 
   void Send(const std::string& keys) {
-    ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ASSERT_EQ(::write(pty.Master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
   // The exit status, -1 when the program is still running after the limit.
   int WaitExit(std::chrono::milliseconds limit = 5000ms) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      Pump(10);
-      int status = 0;
-      pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        pid = -1;
-        Pump(0);
-        return status;
-      }
-      if (std::chrono::steady_clock::now() > end) return -1;
-    }
+    std::optional<int> status = testing_support::WaitForEnd(pid, limit, [&] { Pump(10); });
+    if (!status) return -1;
+    pid = -1;
+    Pump(0);
+    return *status;
   }
 
   bool ModeRestored() {
     termios after{};
-    return ::tcgetattr(slave, &after) == 0 && SameMode(modeBefore, after);
+    return ::tcgetattr(pty.Slave, &after) == 0 && SameMode(pty.ModeAtOpen, after);
   }
 
   std::string Row(int row) { return vt::RowText(term, row); }
 
-  std::string dir;
-  int master = -1, slave = -1;
+  testing_support::ScratchDir scratch;
+  std::string dir = scratch.Path;
+  testing_support::Pty pty;
   pid_t pid = -1;
   pid_t job = -1;  // the program, when started as a job
   bool ignoreHangUp = false;
   std::string stderrPath;  // empty: the terminal
-  termios modeBefore{};
   vt::Terminal term;
 };
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitCode(int status) { return testing_support::ExitCodeOf(status); }
 
 TEST_F(HelpOnTerminal, FirstPageIndentHighlightAndFooter) {
   WriteHelpLines({"Alpha", "Be\x02ta\x02 x", "\x02" "on", "still", ".PA", "Second page"});
@@ -441,7 +352,7 @@ TEST_F(HelpOnTerminal, ResizedWindowIsDrawnAgain) {
   vterm_set_size(term.Vt, 30, 100);
   term.Rows = 30;
   term.Columns = 100;
-  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+  ASSERT_EQ(::ioctl(pty.Master, TIOCSWINSZ, &size), 0);
   ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Page one"; })) << Row(1);
   Send(PgDn);
   ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
@@ -469,20 +380,18 @@ TEST_F(HelpOnTerminal, HangUpEndsTheHelp) {
   stderrPath = dir + "/err.txt";
   Start();
   ASSERT_TRUE(WaitFor([&] { return ShowsFooter(); }));
-  ::close(master);
-  master = -1;
-  int status = 0;
-  auto end = std::chrono::steady_clock::now() + 5s;
-  while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(10ms);
+  ::close(pty.Master);
+  pty.Master = -1;
+  std::optional<int> ended = testing_support::WaitForEnd(pid, 5s);
+  ASSERT_TRUE(ended) << "still running after the hang-up";
   pid = -1;
+  int status = *ended;
   // The end of the keyboard input leaves the help as Esc does; the line end
   // after it cannot reach a terminal that hung up, which is reported.
   EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(ExitCode(status), 5);
   std::ifstream err(stderrPath);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "Runtime error 005 at write console.\r\n");
-  std::remove(stderrPath.c_str());
 }
 
 // Without a controlling terminal: plain text on standard output, messages on
@@ -492,44 +401,13 @@ struct Captured {
   std::string Out, Err;
 };
 
-std::string ReadAll(int fd) {
-  std::string all;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<size_t>(n));
-  return all;
-}
-
 Captured RunWithoutTerminal(const std::string& helpDir) {
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  std::string env = "HELPDIR=" + helpDir;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();  // no controlling terminal
-    int devNull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devNull, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    char* argv[] = {const_cast<char*>(QUILVEN_BINARY), nullptr};
-    char* envp[] = {env.data(), nullptr};
-    ::alarm(10);  // a program that hangs is ended, and fails the test
-    ::execve(QUILVEN_BINARY, argv, envp);
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  Captured c;
-  c.Out = ReadAll(out[0]);
-  c.Err = ReadAll(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  c.Status = ExitCode(status);
-  return c;
+  testing_support::RunSpec run;
+  run.StdinPath = "/dev/null";
+  run.Environment = {"HELPDIR=" + helpDir};
+  run.TimeoutSeconds = 10;  // a program that hangs is ended, and fails the test
+  testing_support::RunResult result = testing_support::RunProgram(run);
+  return {result.ExitCode, result.Out, result.Err};
 }
 
 TEST_F(HelpOnTerminal, WithoutTerminalPlainText) {

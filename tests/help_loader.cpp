@@ -14,6 +14,7 @@
 #include "help/helpfile.h"
 #include "platform/files.h"
 #include "tests/help_fakeconsole.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -55,22 +56,16 @@ TEST(HelpFileName, ReducedForTheNoHelpMessage) {
 class HelpFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quilven-help-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     fakeconsole::ResetFake();
   }
-  void TearDown() override {
-    std::remove((dir + "/quilven.HLP").c_str());
-    ::rmdir(dir.c_str());
-    help::HelpFileName.clear();
-  }
+  void TearDown() override { help::HelpFileName.clear(); }
   std::string Write(const std::string& bytes) {
     std::string name = dir + "/quilven.HLP";
     std::ofstream(name, std::ios::binary) << bytes;
     return name;
   }
-  std::string dir;
+  testing_support::ScratchDir scratch;
+  std::string dir = scratch.Path;
 };
 
 struct LoadCase {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "help/helpfile.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ TEST(HelpFileName, LocatedInHelpDirBesideOrInstalled) {
        "bin/../share/quilven/quilven.HLP"},
   };
   for (const LocateCase& c : cases) {
-    char pattern[] = "/tmp/quilven-locate-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = std::string(pattern) + "/";
+    testing_support::ScratchDir scratch;
+    const std::string root = scratch.Path + "/";
     fs::create_directories(root + "bin");
     fs::create_directories(root + "share/quilven");
     fs::create_directories(root + "h");
@@ -62,7 +62,6 @@ TEST(HelpFileName, LocatedInHelpDirBesideOrInstalled) {
     }
     std::string helpDir = *c.HelpDir ? root + c.HelpDir : std::string();
     EXPECT_EQ(help::LocateHelpFile(helpDir, root + "bin/quilven"), root + c.Expected) << c.What;
-    fs::remove_all(pattern);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "national/environment.h"
 #include "platform/files.h"
+#include "tests/scratch_dir.h"
 
 extern char** environ;
 
@@ -108,16 +109,7 @@ TEST(ProgramPath, IsTheRunningProgramsAbsolutePath) {
 
 class FileExistsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quilven-exists-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    platform::FileOpenMode = platform::ModeReadWrite;
-    std::string command = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
+  void TearDown() override { platform::FileOpenMode = platform::ModeReadWrite; }
   std::string Make(const std::string& name, mode_t mode = 0644) {
     std::string path = dir_ + "/" + name;
     int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, mode);
@@ -126,7 +118,8 @@ class FileExistsTest : public ::testing::Test {
     ::chmod(path.c_str(), mode);
     return path;
   }
-  std::string dir_;
+  testing_support::ScratchDir scratch_;
+  std::string dir_ = scratch_.Path;
 };
 
 TEST_F(FileExistsTest, FilesDirectoriesAndMissingNames) {

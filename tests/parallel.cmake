@@ -3,8 +3,6 @@
 # progress line on a pseudo-terminal). CI runs these under ThreadSanitizer
 # too.
 add_executable(parallel_tests parallel_census_test.cpp parallel_program_test.cpp)
-target_link_libraries(parallel_tests PRIVATE census_test_support quilven_test_runner
-  PkgConfig::VTERM util GTest::gtest_main)
-target_compile_definitions(parallel_tests PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>")
+target_link_libraries(parallel_tests PRIVATE census_test_support quilven_test_pty GTest::gtest_main)
 add_dependencies(parallel_tests quilven)
 gtest_discover_tests(parallel_tests DISCOVERY_MODE PRE_TEST)

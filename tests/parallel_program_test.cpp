@@ -4,25 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
+#include <optional>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "tests/census_support.h"
-#include "tests/help_vterm.h"
 #include "tests/program_runner.h"
+#include "tests/pty_launcher.h"
 
 namespace {
 
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::RunSpec;
+using namespace std::chrono_literals;
 
 RunSpec WithThreads(std::vector<std::string> args, std::string threads) {
   RunSpec run;
@@ -85,62 +82,37 @@ struct SlowPipeRun {
 
 SlowPipeRun FeedSlowly(const std::string& report, double seconds) {
   SlowPipeRun result;
-  int master = -1, slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
-  int feed[2];
-  if (::pipe(feed) != 0) return result;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(feed[0], 0);
-    ::dup2(out, 1);
-    ::dup2(slave, 2);
-    ::close(feed[1]);
-    ::close(master);
-    char* argv[] = {const_cast<char*>(QUILVEN_BINARY), const_cast<char*>("/D:OFF"), nullptr};
-    char* envp[] = {const_cast<char*>("TERM=xterm"), nullptr};
-    ::execve(QUILVEN_BINARY, argv, envp);
-    ::_exit(127);
-  }
-  ::close(feed[0]);
-  ::close(slave);
+  testing_support::Pty pty = testing_support::OpenPty(25, 80);
+  if (pty.Master < 0) return result;
+  testing_support::PtyLaunch launch;
+  launch.Args = {"/D:OFF"};
+  launch.Session = testing_support::SessionKind::NoControllingTerminal;
+  launch.Stdin = testing_support::Stream::Pipe;
+  launch.StdoutPath = report;
+  launch.Stderr = testing_support::Stream::Terminal;
+  testing_support::Launched program = testing_support::Launch(pty, launch);
   vt::Terminal term = vt::Open(25, 80);
   auto pump = [&](int ms) {
-    pollfd p{master, POLLIN, 0};
-    while (::poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
-      char buffer[4096];
-      ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) return;
-      vt::Feed(term, std::string_view(buffer, static_cast<size_t>(n)));
+    testing_support::FeedArriving(pty.Master, term, ms, 0, [&] {
       std::string row = vt::RowText(term, 1);
       if (row.size() > result.Screen.size()) result.Screen = row;
-      ms = 0;
-    }
+    });
   };
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::string piece(1000, 'x');
   while (std::chrono::steady_clock::now() < end) {
-    (void)!::write(feed[1], piece.data(), piece.size());
+    (void)!::write(program.In, piece.data(), piece.size());
     pump(50);
   }
-  ::close(feed[1]);
-  int status = 0;
-  for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) pump(50);
+  ::close(program.In);
+  std::optional<int> status = testing_support::WaitForEnd(program.Pid, 10s, [&] { pump(50); });
   pump(50);
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!status) status = testing_support::KillAndReap(program.Pid);
+  result.ExitCode = testing_support::ExitCodeOf(*status);
   result.FinalRow = vt::RowText(term, 1);
-  VTermPos cursor{};
-  vterm_state_get_cursorpos(vterm_obtain_state(term.Vt), &cursor);
-  result.CursorColumn = cursor.col;
+  result.CursorColumn = vt::Cursor(term).first - 1;
   vt::Close(term);
-  ::close(master);
+  testing_support::ClosePty(pty);
   result.Report = censustest::ReadFileBytes(report);
   return result;
 }

@@ -6,14 +6,17 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "census/driver.h"
 #include "params/params.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -35,22 +38,16 @@ TEST(ErrorPrefix, IsEnvironmentUntilTheCommandLineIsParsed) {
 }
 
 // The program's own declaration: input I (an existing file, no default
-// extension), report O (text, case kept), five ON/OFF options.
+// extension), report O (text, case kept), six ON/OFF options. Each case
+// parses into a fresh copy of the program's tables, so that no case sees
+// what an earlier one was given.
 struct SystemTables {
-  std::array<ParamDescriptor, 2> Params{{
-      {params::ExistingFile, false, "I", 0, ""},
-      {params::Text, false, "O", 0, ""},
-  }};
-  std::array<ParamDescriptor, 5> Options{{
-      {params::OnOff, false, "ESCLIST", 0, "OFF"},
-      {params::OnOff, false, "DETAILS", 0, "ON"},
-      {params::OnOff, false, "C1", 0, "OFF"},
-      {params::OnOff, false, "SUB", 0, "OFF"},
-      {params::OnOff, false, "TOTAL", 0, "OFF"},
-  }};
+  std::array<ParamDescriptor, census::ParamCount> Params = census::ParamTable;
+  std::array<ParamDescriptor, census::OptionCount> Options = census::OptionTable;
 
   void Parse(const Args& args) {
-    params::ParseCommandLine(args, Params.data(), 2, Options.data(), 5);
+    params::ParseCommandLine(args, Params.data(), census::ParamCount, Options.data(),
+                             census::OptionCount);
   }
 
   // Each descriptor as NAME=value when given, NAME~value when not.
@@ -70,9 +67,8 @@ struct SystemTables {
 class CommandLine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/quilven-params-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    scratch_.emplace();
+    dir_ = scratch_->Path;
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     savedCwd_ = cwd;
@@ -86,8 +82,7 @@ class CommandLine : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     ASSERT_EQ(::chdir(savedCwd_.c_str()), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    scratch_.reset();
   }
   void SetUp() override {
     // An existing file /T is a name, not the option (the path rule).
@@ -110,10 +105,12 @@ class CommandLine : public ::testing::Test {
     return args;
   }
 
+  static std::optional<testing_support::ScratchDir> scratch_;
   static std::string dir_;
   static std::string savedCwd_;
 };
 
+std::optional<testing_support::ScratchDir> CommandLine::scratch_;
 std::string CommandLine::dir_;
 std::string CommandLine::savedCwd_;
 
@@ -130,45 +127,47 @@ struct Accepted {
 
 TEST_F(CommandLine, AcceptedLinesFillTheTables) {
   const Accepted cases[] = {
-      {{"DATA.TXT/ESC"}, "I=DATA.TXT O~ ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
+      {{"DATA.TXT/ESC"}, "I=DATA.TXT O~ ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
       {{"/SUB", "DATA.TXT", "OUT.TXT"},
-       "I=DATA.TXT O=OUT.TXT ESCLIST~OFF DETAILS~ON C1~OFF SUB=ON TOTAL~OFF"},
+       "I=DATA.TXT O=OUT.TXT ESCLIST~OFF DETAILS~ON C1~OFF SUB=ON TOTAL~OFF UTF8~OFF"},
       {{"DATA.TXT", "OUT.TXT", "/SUB"},
-       "I=DATA.TXT O=OUT.TXT ESCLIST~OFF DETAILS~ON C1~OFF SUB=ON TOTAL~OFF"},
-      {{"/esc"}, "I~ O~ ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"/ESCLIST"}, "I~ O~ ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"/ESCLIST:"}, "I~ O~ ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"/e:off"}, "I~ O~ ESCLIST=OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"/DETAILS:OFF"}, "I~ O~ ESCLIST~OFF DETAILS=OFF C1~OFF SUB~OFF TOTAL~OFF"},
+       "I=DATA.TXT O=OUT.TXT ESCLIST~OFF DETAILS~ON C1~OFF SUB=ON TOTAL~OFF UTF8~OFF"},
+      {{"/esc"}, "I~ O~ ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"/ESCLIST"}, "I~ O~ ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"/ESCLIST:"}, "I~ O~ ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"/e:off"}, "I~ O~ ESCLIST=OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"/DETAILS:OFF"}, "I~ O~ ESCLIST~OFF DETAILS=OFF C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
       // The later occurrence wins.
-      {{"/DETAILS:OFF", "/DETAILS"}, "I~ O~ ESCLIST~OFF DETAILS=ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"/E", "/E:Off"}, "I~ O~ ESCLIST=OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"/ESCLIST/DETAILS:OFF"}, "I~ O~ ESCLIST=ON DETAILS=OFF C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"/t/c/s/d:off/e:oN"}, "I~ O~ ESCLIST=ON DETAILS=OFF C1=ON SUB=ON TOTAL=ON"},
+      {{"/DETAILS:OFF", "/DETAILS"}, "I~ O~ ESCLIST~OFF DETAILS=ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"/E", "/E:Off"}, "I~ O~ ESCLIST=OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"/ESCLIST/DETAILS:OFF"}, "I~ O~ ESCLIST=ON DETAILS=OFF C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"/t/c/s/d:off/e:oN"}, "I~ O~ ESCLIST=ON DETAILS=OFF C1=ON SUB=ON TOTAL=ON UTF8~OFF"},
+      {{"DATA.TXT/U", "/t"}, "I=DATA.TXT O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8=ON"},
+      {{"/utf8", "/u:off"}, "I~ O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8=OFF"},
       {{"DATA.TXT", "OUT.TXT/T"},
-       "I=DATA.TXT O=OUT.TXT ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON"},
+       "I=DATA.TXT O=OUT.TXT ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8~OFF"},
       // Names keep their case; one without "." is tested as it stands.
-      {{"notes.txt", "Out.Txt"}, "I=notes.txt O=Out.Txt ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"README"}, "I=README O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"RO.TXT"}, "I=RO.TXT O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"my file.txt", "/T"}, "I=my file.txt O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON"},
+      {{"notes.txt", "Out.Txt"}, "I=notes.txt O=Out.Txt ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"README"}, "I=README O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"RO.TXT"}, "I=RO.TXT O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"my file.txt", "/T"}, "I=my file.txt O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8~OFF"},
       // Paths: an existing file, or a name in an existing directory, is taken whole.
       {{"sub/inner.txt", "/T"},
-       "I=sub/inner.txt O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON"},
+       "I=sub/inner.txt O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8~OFF"},
       {{"@/DATA.TXT", "@/report.txt"},
-       "I=@/DATA.TXT O=@/report.txt ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
+       "I=@/DATA.TXT O=@/report.txt ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
       {{"../%/DATA.TXT", "sub/new.txt"},
-       "I=../%/DATA.TXT O=sub/new.txt ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
+       "I=../%/DATA.TXT O=sub/new.txt ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
       {{"./DATA.TXT", "v1.0/notes"},
-       "I=./DATA.TXT O=v1.0/notes ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"v1.0/notes"}, "I=v1.0/notes O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
+       "I=./DATA.TXT O=v1.0/notes ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"v1.0/notes"}, "I=v1.0/notes O~ ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
       // "--" ends the options; a second one is an ordinary parameter.
-      {{"DATA.TXT", "--", "/T"}, "I=DATA.TXT O=/T ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
+      {{"DATA.TXT", "--", "/T"}, "I=DATA.TXT O=/T ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
       {{"/T", "--", "DATA.TXT", "--"},
-       "I=DATA.TXT O=-- ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON"},
+       "I=DATA.TXT O=-- ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8~OFF"},
       {{"--", "DATA.TXT", "nodir/x/y"},
-       "I=DATA.TXT O=nodir/x/y ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
-      {{"DATA.TXT", "-x"}, "I=DATA.TXT O=-x ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF"},
+       "I=DATA.TXT O=nodir/x/y ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
+      {{"DATA.TXT", "-x"}, "I=DATA.TXT O=-x ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF UTF8~OFF"},
   };
   for (const Accepted& c : cases) {
     Args line = Expand(c.Line);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/program_runner.h"
+#include "tests/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using testing_support::RunProgram;
@@ -23,12 +24,9 @@ namespace {
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quilven-faults-XXXXXX";
-    dir_ = mkdtemp(pattern);
     input_ = dir_ + "/input.txt";
     Write(input_, "abc\r\ndef\r\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -44,7 +42,8 @@ class Faults : public ::testing::Test {
     return RunProgram(setup);
   }
 
-  std::string dir_;
+  testing_support::ScratchDir scratch_;
+  std::string dir_ = scratch_.Path;
   std::string input_;
 };
 

@@ -2,6 +2,7 @@
 // no memory, no current directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/fatal.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -28,9 +30,9 @@ TEST(OutOfMemory, IsTheFatalError203) {
 }
 
 TEST(CurrentDirectory, RemovedIsAFatalErrorNotAWrongPath) {
-  char pattern[] = "/tmp/quilven-cwd-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string dir = pattern;
+  testing_support::ScratchDir scratch;
+  std::string dir = scratch.File("gone");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   EXPECT_EXIT(
       {
         if (chdir(dir.c_str()) != 0 || rmdir(dir.c_str()) != 0) std::exit(100);
@@ -38,7 +40,6 @@ TEST(CurrentDirectory, RemovedIsAFatalErrorNotAWrongPath) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(ENOENT), "");
-  rmdir(dir.c_str());
 }
 
 }  // namespace

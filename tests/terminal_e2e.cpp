@@ -4,26 +4,25 @@
 // and the same runs redirected, byte for byte as they always were.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <poll.h>
-#include <pty.h>
 #include <string>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/glyphs.h"
-#include "tests/help_vterm.h"
+#include "tests/pty_launcher.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ScratchDir;
 
 struct PtyRun {
   std::vector<std::string> Args;
@@ -61,46 +60,22 @@ void ReadInto(int& fd, std::string& into) {
 // bytes through unchanged.
 Seen RunOnPty(const PtyRun& run) {
   Seen seen;
-  int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty";
-    return seen;
-  }
-  termios mode{};
-  ::tcgetattr(slave, &mode);
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  ::tcsetattr(slave, TCSANOW, &mode);
-  int outPipe[2], errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) ADD_FAILURE() << "pipe";
-  const char* name = ::ttyname(slave);
-  std::string slaveName = name != nullptr ? name : "";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    int devNull = ::open("/dev/null", O_RDWR);
-    ::dup2(devNull, 0);
-    int out = run.StdoutOnTerminal ? slave : outPipe[1];
-    if (!run.StdoutFile.empty()) out = ::open(run.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    ::dup2(run.StderrOnTerminal ? slave : errPipe[1], 2);
-    ::closefrom(3);
-    if (!run.Directory.empty() && ::chdir(run.Directory.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> args = run.Args;
-    for (std::string& a : args)
-      if (a == TerminalName) a = slaveName;
-    std::vector<char*> argv{const_cast<char*>(run.Program.c_str())};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string extra = run.ExtraEnvironment;
-    char* envp[] = {const_cast<char*>("TERM=xterm"), extra.empty() ? nullptr : extra.data(), nullptr};
-    ::execve(run.Program.c_str(), argv.data(), envp);
-    ::_exit(127);
-  }
-  // The slave stays open here until the end, so that the terminal lives on
-  // however late the program opens it by name.
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  int fds[3] = {master, outPipe[0], errPipe[0]};
+  testing_support::Pty pty = testing_support::OpenPty(25, 80, true);
+  if (pty.Master < 0) return seen;
+  using testing_support::Stream;
+  testing_support::PtyLaunch launch;
+  launch.Program = run.Program;
+  launch.Args = run.Args;
+  for (std::string& a : launch.Args)
+    if (a == TerminalName) a = pty.SlaveName;
+  if (!run.ExtraEnvironment.empty()) launch.Environment = {run.ExtraEnvironment};
+  launch.WorkingDirectory = run.Directory;
+  launch.Session = testing_support::SessionKind::NoControllingTerminal;
+  launch.Stdout = run.StdoutOnTerminal ? Stream::Terminal : Stream::Pipe;
+  launch.StdoutPath = run.StdoutFile;
+  launch.Stderr = run.StderrOnTerminal ? Stream::Terminal : Stream::Pipe;
+  testing_support::Launched program = testing_support::Launch(pty, launch);
+  int fds[3] = {pty.Master, program.Out, program.Err};
   std::string* into[3] = {&seen.Terminal, &seen.Out, &seen.Err};
   auto readReady = [&](int timeoutMs) {
     pollfd p[3];
@@ -110,24 +85,19 @@ Seen RunOnPty(const PtyRun& run) {
       if (fds[k] >= 0 && (p[k].revents & (POLLIN | POLLHUP | POLLERR))) ReadInto(fds[k], *into[k]);
     return true;
   };
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  bool exited = false;
-  while (!exited && std::chrono::steady_clock::now() < end) {
-    readReady(50);
-    exited = ::waitpid(pid, &status, WNOHANG) == pid;
-  }
-  if (!exited) {
+  std::optional<int> status =
+      testing_support::WaitForEnd(program.Pid, std::chrono::seconds(20), [&] { readReady(50); });
+  if (!status) {
     ADD_FAILURE() << "the program did not end";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+    status = testing_support::KillAndReap(program.Pid);
   }
   while (readReady(0)) {
   }
-  ::close(slave);
-  for (int fd : fds)
-    if (fd >= 0) ::close(fd);
-  seen.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (int k = 1; k < 3; ++k)
+    if (fds[k] >= 0) ::close(fds[k]);
+  if (fds[0] < 0) pty.Master = -1;  // closed by ReadInto at its end
+  testing_support::ClosePty(pty);
+  seen.ExitCode = testing_support::ExitCodeOf(*status);
   return seen;
 }
 
@@ -153,20 +123,6 @@ std::string WithoutTrailingBlanks(std::string text) {
   return text;
 }
 
-struct Scratch {
-  Scratch() {
-    char pattern[] = "/tmp/quilven-terminal-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) ADD_FAILURE() << "mkdtemp";
-    Path = fs::canonical(pattern).string();
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-  std::string File(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
-
 const std::string Letter = std::string(QUILVEN_SOURCE_DIR) + "/samples/letter.txt";
 const std::string HeaderStart = " QUILVEN   v. " QUILVEN_VERSION "          At: ";
 
@@ -191,7 +147,7 @@ const Expected Reports[] = {
     {"allbytes-T-E-C1.report", {"/T", "/E", "/C1"}},
 };
 
-std::string InputFor(const Expected& e, const Scratch& dir) {
+std::string InputFor(const Expected& e, const ScratchDir& dir) {
   if (std::string(e.Golden).starts_with("letter")) return Letter;
   std::string path = dir.File("allbytes.bin");
   WriteBytes(path, AllBytes());
@@ -268,7 +224,7 @@ std::string AsShown(const std::string& line) {
 }
 
 TEST(ReportAtTerminal, EveryByteNamedByItselfShowsItsGlyphInTheNameColumn) {
-  Scratch dir;
+  ScratchDir dir;
   for (const Expected& e : {Reports[1], Reports[2]}) {
     SCOPED_TRACE(e.Golden);
     PtyRun run;
@@ -292,7 +248,7 @@ TEST(ReportAtTerminal, EveryByteNamedByItselfShowsItsGlyphInTheNameColumn) {
 }
 
 TEST(ReportRedirected, ByteForByteAsBeforeInFilesPipesAndReportFiles) {
-  Scratch dir;
+  ScratchDir dir;
   for (const Expected& e : Reports) {
     SCOPED_TRACE(e.Golden);
     std::string input = InputFor(e, dir);
@@ -376,7 +332,7 @@ std::string SecondLine(const std::string& text) {
 TEST(HostileText, HeaderPathOnStandardOutput) {
   for (const Hostile& h : HostileTexts) {
     SCOPED_TRACE(h.What);
-    Scratch dir;
+    ScratchDir dir;
     WriteBytes(dir.File(h.Raw + ".txt"), "x");
     PtyRun run;
     run.Args = {h.Raw + ".txt", "/D:OFF"};
@@ -394,7 +350,7 @@ TEST(HostileText, HeaderPathOnStandardOutput) {
 TEST(HostileText, ParameterErrorsOnStandardError) {
   for (const Hostile& h : HostileTexts) {
     SCOPED_TRACE(h.What);
-    Scratch dir;
+    ScratchDir dir;
     PtyRun run;
     run.Directory = dir.Path;
     run.Args = {h.Raw + ".txt"};
@@ -409,7 +365,7 @@ TEST(HostileText, ParameterErrorsOnStandardError) {
 TEST(HostileText, WorkerCountFromTheEnvironmentOnStandardError) {
   for (const Hostile& h : HostileTexts) {
     SCOPED_TRACE(h.What);
-    Scratch dir;
+    ScratchDir dir;
     WriteBytes(dir.File("in.txt"), "x");
     PtyRun run;
     run.Directory = dir.Path;
@@ -441,7 +397,7 @@ std::string InGlyphs(const std::string& text) {
 TEST(HostileText, ProgramNameInTheNoHelpMessageOnStandardError) {
   for (const Hostile& h : HostileTexts) {
     SCOPED_TRACE(h.What);
-    Scratch dir;
+    ScratchDir dir;
     PtyRun run;
     run.Program = dir.File(h.Raw);
     fs::copy_file(QUILVEN_BINARY, run.Program);
@@ -454,7 +410,7 @@ TEST(HostileText, ProgramNameInTheNoHelpMessageOnStandardError) {
 }
 
 TEST(HostileText, RuntimeErrorLineNamesNoFile) {
-  Scratch dir;
+  ScratchDir dir;
   WriteBytes(dir.File("in.txt"), "x");
   PtyRun run;
   run.Args = {"--", dir.File("in.txt"), dir.File("nodir/") + HostileTexts[0].Raw};

@@ -5,14 +5,15 @@
 #include <array>
 #include <cstdio>
 #include <fcntl.h>
-#include <pty.h>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/fatal.h"
 #include "platform/textstream.h"
 #include "platform/visibletext.h"
+#include "tests/pty_launcher.h"
+#include "tests/scratch_dir.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -101,14 +102,10 @@ TEST(ReportStream, BindingIsNeverAtATerminalAndAFileIsNot) {
   stream.AtTerminal = true;
   platform::StreamBind(stream, STDOUT_FILENO, false);
   EXPECT_FALSE(stream.AtTerminal);
-  char name[] = "/tmp/quilven-stream-XXXXXX";
-  int fd = ::mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  platform::StreamCreate(stream, name);
+  testing_support::ScratchDir scratch;
+  platform::StreamCreate(stream, scratch.File("report.txt"));
   EXPECT_FALSE(stream.AtTerminal);
   platform::StreamClose(stream);
-  std::remove(name);
 }
 
 std::string ReadAvailable(int fd) {
@@ -135,25 +132,20 @@ TEST(RuntimeErrorLine, OnStandardErrorVisibleOnlyAtATerminal) {
   const std::string raw = "Runtime error 005 at open a\x1b[2J\x9b.\r\n";
   for (bool errorAtTerminal : {true, false}) {
     SCOPED_TRACE(errorAtTerminal ? "standard error a terminal" : "standard output a terminal");
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios mode{};
-    ::tcgetattr(slave, &mode);
-    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    ::tcsetattr(slave, TCSANOW, &mode);
+    testing_support::Pty pty = testing_support::OpenPty(25, 80, true);
+    ASSERT_GE(pty.Master, 0);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     if (errorAtTerminal) {
-      EXPECT_EXIT(EndWithFatalErrorOn(fds[1], slave), ::testing::ExitedWithCode(5), "");
+      EXPECT_EXIT(EndWithFatalErrorOn(fds[1], pty.Slave), ::testing::ExitedWithCode(5), "");
     } else {
-      EXPECT_EXIT(EndWithFatalErrorOn(slave, fds[1]), ::testing::ExitedWithCode(5), "");
+      EXPECT_EXIT(EndWithFatalErrorOn(pty.Slave, fds[1]), ::testing::ExitedWithCode(5), "");
     }
     ::close(fds[1]);
-    EXPECT_EQ(ReadAvailable(master), errorAtTerminal ? visible : "");
+    EXPECT_EQ(ReadAvailable(pty.Master), errorAtTerminal ? visible : "");
     EXPECT_EQ(ReadAvailable(fds[0]), errorAtTerminal ? "" : raw);
     ::close(fds[0]);
-    ::close(slave);
-    ::close(master);
+    testing_support::ClosePty(pty);
   }
 }
 

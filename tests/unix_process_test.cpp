@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/program_runner.h"
+#include "tests/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -159,16 +160,10 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }
 class UnixProcess : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quilven-unix-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     std::ofstream(dir_ + "/in.txt", std::ios::binary) << "Hello\r\n";
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  std::string dir_;
+  testing_support::ScratchDir scratch_;
+  std::string dir_ = scratch_.Path;
 };
 
 TEST_P(UnixProcess, EndsAsATrustedToolWould) {
