@@ -151,8 +151,8 @@ const Row Rows[] = {
     {"RemovedCurrentDirectoryStandardInput",
      "mkdir gone; cd gone; rmdir ../gone; \"$Q\" /D:OFF < ../in.txt | sed -n 2p",
      "    In file: \r\n"},
-    // The stream census ending at its SUB without waiting for more is added
-    // with the stream reader that counts short reads as they come.
+    // The stream census ending at its SUB without waiting for more is
+    // CensusProgram.SubStopOnAStreamWaitsForNothingMore.
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }
