@@ -24,6 +24,7 @@
 #include "platform/fileinfo.h"
 #include "tests/census_support.h"
 #include "tests/counters_compare.h"
+#include "tests/reference_harness.h"
 
 namespace {
 
@@ -83,11 +84,7 @@ TEST_F(ParallelCensus, RandomFilesInTinyRangesMatchTheReference) {
       for (char& c : bytes) c = c == '\x1a' ? 'z' : c;
       if (round % 2 == 0) bytes[random() % bytes.size()] = '\x1a';
     }
-    censustest::WriteFileBytes(path, bytes);
-    census::CensusCounterSet want = ReferenceOf(path);
-    censustest::CensusOfFile(path);
-    censustest::ExpectSameCounters(want, census::CensusCounters,
-                                   "round " + std::to_string(round));
+    censustest::ExpectCensusIsTheReference(path, bytes, "round " + std::to_string(round));
   }
 }
 

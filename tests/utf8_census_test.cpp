@@ -17,6 +17,7 @@
 #include "engine/rangesummary.h"
 #include "engine/reference.h"
 #include "tests/census_support.h"
+#include "tests/reference_harness.h"
 #include "tests/program_runner.h"
 
 namespace {
@@ -88,14 +89,9 @@ census::Utf8Verdict ReferenceVerdict(const std::string& bytes, bool stopAtSub) {
 }
 
 // The production census of the file holding bytes against the byte-at-a-
-// time census and the reference verdict, with the flags as they stand.
+// time census and its reference verdict, with the flags as they stand.
 void ExpectTheReference(const std::string& path, const std::string& bytes, int round) {
-  censustest::WriteFileBytes(path, bytes);
-  censustest::CensusOfFile(path);
-  census::CensusCounterSet fast = census::CensusCounters;
-  censustest::ReferenceCensusOfFile(path);
-  ASSERT_EQ(fast, census::CensusCounters) << "round " << round;
-  ASSERT_EQ(fast.Utf8, ReferenceVerdict(bytes, census::OptionFlags.Sub)) << "round " << round;
+  censustest::ExpectCensusIsTheReference(path, bytes, "round " + std::to_string(round));
 }
 
 // The production census against the byte-at-a-time census and the
