@@ -31,9 +31,10 @@ struct CarryState {
   bool Stopped = false;      // the SUB stop was reached: nothing more is counted
 };
 
-// Counts one block (a span of any size) into counters, exactly as the byte-at-a-time census does
-// for the same bytes, given what the previous blocks left in carry. Blocks
-// may have any size, 0 included; the split points change nothing.
+// Counts one block (a span of bytes) into counters, exactly as the byte-at-
+// a-time census does for the same bytes, given what the previous blocks left
+// in carry. Blocks may have any size, 0 included; the split points change
+// nothing.
 //
 // The fast version: interleaved sub-tables for the byte counts, then masks
 // of the LF, CR and ESC positions made by vector compares (AVX2 where the
