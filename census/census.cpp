@@ -142,7 +142,7 @@ void RunCensus() {
   // range they left short (a stop, a shrink) ends the census.
   bool reachedEnd = true;
   if (!SummaryStopped(fold)) FoldInParallelIfLarge(fold, size, position, unread, reachedEnd);
-  if (reachedEnd) FeedRestOfStream(fold, fold.Joined.Length + fold.Summary.Length);
+  if (reachedEnd) FeedRestOfStream(fold, SummaryLength(fold));
   RangeSummary whole = FinishSummary(fold);
   CensusCounters = CountersOf(whole);
   if (OptionFlags.Utf8) CensusCounters.Utf8 = FinishVerdict(whole.Utf8, CensusCounters.CharCount);

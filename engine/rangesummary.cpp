@@ -171,6 +171,8 @@ void AppendSummary(RangeSummariser& s, const RangeSummary& next) {
 
 bool SummaryStopped(const RangeSummariser& s) { return s.Joined.Stopped || s.Summary.Stopped; }
 
+int64_t SummaryLength(const RangeSummariser& s) { return s.Joined.Length + s.Summary.Length; }
+
 RangeSummary FinishSummary(RangeSummariser& s) {
   CloseOpenRange(s);
   return s.Joined;

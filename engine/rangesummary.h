@@ -83,6 +83,8 @@ void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes);
 void AppendSummary(RangeSummariser& s, const RangeSummary& next);
 // True once the SUB of the stop has been counted: nothing more is wanted.
 bool SummaryStopped(const RangeSummariser& s);
+// The bytes covered so far, fed and joined.
+int64_t SummaryLength(const RangeSummariser& s);
 // The summary of everything fed and joined.
 RangeSummary FinishSummary(RangeSummariser& s);
 

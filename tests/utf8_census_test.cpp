@@ -88,12 +88,6 @@ census::Utf8Verdict ReferenceVerdict(const std::string& bytes, bool stopAtSub) {
   return census::JudgeReference(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), counted));
 }
 
-// The production census of the file holding bytes against the byte-at-a-
-// time census and its reference verdict, with the flags as they stand.
-void ExpectTheReference(const std::string& path, const std::string& bytes, int round) {
-  censustest::ExpectCensusIsTheReference(path, bytes, "round " + std::to_string(round));
-}
-
 // The production census against the byte-at-a-time census and the
 // reference verdict on the bytes counted, over reads of every size.
 TEST(Utf8Census, EqualsTheReference) {
@@ -104,7 +98,7 @@ TEST(Utf8Census, EqualsTheReference) {
   for (int round = 0; round < 40; ++round) {
     std::string bytes = RandomBytes(rng, rng() % 3 == 0 ? rng() % 300000 : rng() % 3000);
     census::OptionFlags = round % 2 ? Utf8AndSub : Utf8Only;
-    ExpectTheReference(input, bytes, round);
+    censustest::ExpectCensusIsTheReference(input, bytes, "round " + std::to_string(round));
     if (HasFatalFailure()) break;
   }
   census::OptionFlags = saved;
@@ -173,7 +167,7 @@ TEST(Utf8ParallelCensus, TinyRangesGiveTheReference) {
     size_t afterBlock = bytes.size() - census::BlockSize;
     if (round % 2 == 0) bytes[rng() % bytes.size()] = static_cast<char>(0x80 + rng() % 128);
     if (round % 3 == 0 && round % 6 != 0) bytes[census::BlockSize + rng() % afterBlock] = '\x1a';
-    ExpectTheReference(path, bytes, round);
+    censustest::ExpectCensusIsTheReference(path, bytes, "round " + std::to_string(round));
     if (HasFatalFailure()) break;
   }
   census::Parallel = savedSettings;
