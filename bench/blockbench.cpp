@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "bench/histogram_loop.h"
-#include "census/blockcount.h"
+#include "census/census.h"
+#include "engine/blockcount.h"
+#include "engine/reference.h"
 
 namespace {
 

@@ -1,13 +1,15 @@
+// The census of the input: one fold of range summaries. The reader's first
+// block and every later read are fed to one summariser; for a large regular
+// file the workers' summaries are joined into it in between. The counters
+// and the verdict come from the summary of the whole.
 #include "census/census.h"
 
-#include <cstring>
+#include <array>
 #include <span>
-#include <vector>
 
-#include "census/blockcount.h"
 #include "census/driver.h"
 #include "census/parallel.h"
-#include "census/rangesummary.h"
+#include "engine/rangesummary.h"
 #include "platform/breakkey.h"
 #include "platform/fatal.h"
 #include "platform/fileinfo.h"
@@ -33,9 +35,18 @@ struct InputReaderState {
 
 InputReaderState InputReader;
 
-// The reads of the census after the first block: 64 KiB measured faster
-// than 20480 bytes a read, and larger reads gained nothing more.
-constexpr size_t CensusReadSize = 65536;
+// The census's reads after the first block: 64 KiB measured faster than
+// 20480 bytes a read, and larger reads gained nothing more.
+constexpr size_t StreamReadSize = 65536;
+
+// One read of the input into room bytes at into; a failure is fatal, and a
+// read that delivers nothing ends the stream. Returns the bytes read.
+size_t ReadInput(InputReaderState& r, uint8_t* into, size_t room) {
+  long n = platform::ReadSome(r.Fd, into, room);
+  if (n < 0) platform::FatalErrno(static_cast<int>(-n), "read input");
+  if (n == 0) r.StreamEnded = true;
+  return static_cast<size_t>(n);
+}
 
 // Reads the next block. A regular file fills it up to its end; a pipe, a
 // terminal or a device hands over what has arrived, which is counted at once
@@ -47,21 +58,9 @@ void ReadBlock() {
   r.Filled = 0;
   r.Position = 0;
   while (r.Filled < BlockSize && !r.StreamEnded) {
-    long n = platform::ReadSome(r.Fd, r.BlockBuffer.data() + r.Filled, BlockSize - r.Filled);
-    if (n < 0) platform::FatalErrno(static_cast<int>(-n), "read input");
-    if (n == 0) r.StreamEnded = true;
-    r.Filled += static_cast<size_t>(n);
+    r.Filled += ReadInput(r, r.BlockBuffer.data() + r.Filled, BlockSize - r.Filled);
     if (!r.FillsBlocks && r.Filled > 0) break;
   }
-}
-
-// True when a byte is there to hand out, reading the next block once the
-// current one is used up: only when a byte is asked for, so that nothing is
-// waited for after the last byte the census wants.
-bool HasNextChar() {
-  InputReaderState& r = InputReader;
-  if (r.Position >= r.Filled && !r.StreamEnded) ReadBlock();
-  return r.Position < r.Filled;
 }
 
 }  // namespace
@@ -82,100 +81,49 @@ void OpenInput(const std::string& name) {
   ReadBlock();
 }
 
-bool ReadNextChar(uint8_t& c) {
-  if (!HasNextChar()) {
-    c = 0;
-    return false;
-  }
-  c = InputReader.BlockBuffer[InputReader.Position++];
-  return true;
+std::span<const uint8_t> UnreadBytes() {
+  InputReaderState& r = InputReader;
+  if (r.Position >= r.Filled && !r.StreamEnded) ReadBlock();
+  return std::span<const uint8_t>(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
 }
 
-bool PeekNextChar(uint8_t& c) {
-  if (!HasNextChar()) {
-    c = 0;
-    return false;
-  }
-  c = InputReader.BlockBuffer[InputReader.Position];
-  return true;
-}
+void TakeBytes(size_t count) { InputReader.Position += count; }
 
 namespace {
 
-// The bytes of a block that the census counts: all of them, or with the Sub
-// flag those up to and including the first SUB.
-std::span<const uint8_t> CountedPart(std::span<const uint8_t> block) {
-  if (!OptionFlags.Sub) return block;
-  const void* sub = std::memchr(block.data(), SUB, block.size());
-  if (sub == nullptr) return block;
-  return block.first(static_cast<size_t>(static_cast<const uint8_t*>(sub) - block.data()) + 1);
-}
-
-// Counts a block and, with the Utf8 flag, judges the bytes it counted.
-void CountAndJudge(std::span<const uint8_t> block, CarryState& carry, Utf8Verdict& verdict) {
-  CountBlock(block, OptionFlags.Sub, carry, CensusCounters);
-  if (OptionFlags.Utf8) JudgeBytes(verdict, CountedPart(block));
-}
-
-// Counts the rest of the stream after the current block. The block census
-// gives the same counters however the bytes are split, so the reads can be
-// larger than the reader's blocks: fewer system calls per byte.
-void CountRestOfStream(CarryState& carry, int64_t done, Utf8Verdict& verdict) {
+// Feeds the rest of the stream to the fold. The block census gives the same
+// counters however the bytes are split, so the reads can be larger than the
+// reader's blocks: fewer system calls per byte. After the SUB stop nothing
+// more is read: a terminal is not waited on.
+void FeedRestOfStream(RangeSummariser& fold, int64_t done) {
   InputReaderState& r = InputReader;
-  std::array<uint8_t, CensusReadSize> buffer;
-  // After the SUB stop nothing more is read: a terminal is not waited on.
-  while (!carry.Stopped && !r.StreamEnded) {
+  std::array<uint8_t, StreamReadSize> buffer;
+  while (!SummaryStopped(fold) && !r.StreamEnded) {
     platform::CheckBreak();
-    long n = platform::ReadSome(r.Fd, buffer.data(), buffer.size());
-    if (n < 0) platform::FatalErrno(static_cast<int>(-n), "read input");
-    if (n == 0) {
-      r.StreamEnded = true;
-      break;
-    }
-    CountAndJudge(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)), carry, verdict);
-    done += n;
+    size_t n = ReadInput(r, buffer.data(), buffer.size());
+    if (n == 0) break;
+    FeedSummary(fold, std::span<const uint8_t>(buffer.data(), n));
+    done += static_cast<int64_t>(n);
     platform::ShowProgress(done);
   }
 }
 
-// What the block census carries on from a summary of the input's start.
-CarryState CarryAfter(const RangeSummary& start) {
-  CarryState carry;
-  carry.LineLength = start.Census.TrailLength;
-  carry.PendingCr = start.Length > 0 && start.Census.LastByte == CR;
-  carry.PendingEsc = start.Census.PendingEsc;
-  carry.Stopped = start.Stopped;
-  return carry;
-}
-
-// The census of a large regular file: the current block here, the rest of
-// the file as its size was at the start on the workers, then whatever was
-// appended meanwhile as a stream. False, with nothing read, when the file is
+// The file as its size was at the start, from position on, on the workers
+// when it is large; true when they counted it, whole or up to the SUB of
+// the stop. The file position is then left after the last byte counted, as
+// a sequential census leaves it. False, with nothing read, when the file is
 // small or no worker can be had.
-bool CountInParallelIfLarge(int64_t size, int64_t position, Utf8Verdict& verdict) {
+bool FoldInParallelIfLarge(RangeSummariser& fold, int64_t size, int64_t position, int64_t done,
+                           bool& reachedEnd) {
   InputReaderState& r = InputReader;
   if (Parallel.Workers < 2 || size < 0 || position < 0 || size - position < Parallel.Threshold)
     return false;
-  std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
-  RangeSummary whole = SummariseRange(rest, OptionFlags.Sub, OptionFlags.Utf8);
-  if (!whole.Stopped) {
-    ParallelOutcome out =
-        CountInParallel(r.Fd, position, size, OptionFlags.Sub, whole.Length, OptionFlags.Utf8);
-    if (!out.Ran) return false;
-    AppendRange(whole, out.Summary);
-    // The file position is left after the last byte counted, as a
-    // sequential census leaves it.
-    platform::SetFilePosition(r.Fd, position + out.Summary.Length, "read input");
-    if (out.ReachedEnd) {
-      CarryState carry = CarryAfter(whole);
-      CensusCounters = CountersOf(whole);
-      verdict = whole.Utf8;
-      CountRestOfStream(carry, whole.Length, verdict);
-      return true;
-    }
-  }
-  CensusCounters = CountersOf(whole);
-  verdict = whole.Utf8;
+  ParallelOutcome out =
+      CountInParallel(r.Fd, position, size, OptionFlags.Sub, done, OptionFlags.Utf8);
+  if (!out.Ran) return false;
+  AppendSummary(fold, out.Summary);
+  platform::SetFilePosition(r.Fd, position + out.Summary.Length, "read input");
+  reachedEnd = out.ReachedEnd;
   return true;
 }
 
@@ -183,82 +131,23 @@ bool CountInParallelIfLarge(int64_t size, int64_t position, Utf8Verdict& verdict
 
 void RunCensus() {
   InputReaderState& r = InputReader;
-  CensusCounters = CensusCounterSet{};
   int64_t size = r.FillsBlocks ? platform::RegularFileSize(r.Fd) : -1;
   int64_t position = r.FillsBlocks ? platform::FilePosition(r.Fd) : -1;
   int64_t unread = r.Filled - r.Position;
   platform::StartProgress(size >= 0 && position >= 0 ? size - position + unread : -1);
-  Utf8Verdict verdict;
-  if (!CountInParallelIfLarge(size, position, verdict)) {
-    CarryState carry;
-    std::span<const uint8_t> rest(r.BlockBuffer.data() + r.Position, r.Filled - r.Position);
-    CountAndJudge(rest, carry, verdict);
-    CountRestOfStream(carry, unread, verdict);
-  }
-  if (OptionFlags.Utf8) CensusCounters.Utf8 = FinishVerdict(verdict, CensusCounters.CharCount);
+  RangeSummariser fold;
+  StartSummary(fold, OptionFlags.Sub, OptionFlags.Utf8);
+  FeedSummary(fold, std::span<const uint8_t>(r.BlockBuffer.data() + r.Position, unread));
+  // What was appended while the workers counted is read as a stream; a
+  // range they left short (a stop, a shrink) ends the census.
+  bool reachedEnd = true;
+  if (!SummaryStopped(fold)) FoldInParallelIfLarge(fold, size, position, unread, reachedEnd);
+  if (reachedEnd) FeedRestOfStream(fold, SummaryLength(fold));
+  RangeSummary whole = FinishSummary(fold);
+  CensusCounters = CountersOf(whole);
+  if (OptionFlags.Utf8) CensusCounters.Utf8 = FinishVerdict(whole.Utf8, CensusCounters.CharCount);
   platform::EndProgress();
   r.Filled = r.Position = 0;
-}
-
-namespace {
-
-// The bytes the reference census has counted, kept for the reference
-// verdict when the Utf8 flag asks for one.
-std::vector<uint8_t> ReferenceCounted;
-
-bool ReadCountedChar(uint8_t& c) {
-  if (!ReadNextChar(c)) return false;
-  if (OptionFlags.Utf8) ReferenceCounted.push_back(c);
-  return true;
-}
-
-void CountByteAtATime() {
-  CensusCounterSet& k = CensusCounters;
-  int64_t lineLength = 0;
-  uint8_t c = 0;
-  uint8_t n = 0;
-  while (ReadCountedChar(c)) {
-    k.CharCount[c]++;
-    switch (c) {
-      case CR:
-        if (PeekNextChar(n) && n == LF) k.CrLfCount++;
-        lineLength++;
-        break;
-      case LF:
-        if (lineLength < k.MinLineLength) k.MinLineLength = lineLength;
-        if (lineLength > k.MaxLineLength) k.MaxLineLength = lineLength;
-        lineLength = 0;
-        break;
-      case ESC:
-        if (PeekNextChar(n)) {
-          k.EscFollowerCount[n]++;
-          if (n == ESC) {  // the second ESC of a pair is taken with the first
-            ReadCountedChar(n);
-            k.CharCount[ESC]++;
-            lineLength++;
-          }
-        }
-        lineLength++;
-        break;
-      case SUB:
-        lineLength++;
-        if (OptionFlags.Sub) return;
-        break;
-      default:
-        lineLength++;
-        break;
-    }
-  }
-}
-
-}  // namespace
-
-void RunReferenceCensus() {
-  CensusCounters = CensusCounterSet{};
-  ReferenceCounted.clear();
-  CountByteAtATime();
-  if (OptionFlags.Utf8) CensusCounters.Utf8 = JudgeReference(ReferenceCounted);
-  ReferenceCounted = std::vector<uint8_t>();
 }
 
 int InputDescriptor() { return InputReader.Fd; }

@@ -1,5 +1,7 @@
 #include "census/driver.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "census/census.h"
@@ -7,11 +9,14 @@
 #include "census/parallel.h"
 #include "census/report.h"
 #include "help/helpfile.h"
+#include "national/environment.h"
 #include "national/national.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
+#include "platform/fileinfo.h"
 #include "platform/files.h"
+#include "platform/visibletext.h"
 
 namespace census {
 
@@ -25,6 +30,42 @@ namespace {
 enum OptionIndex { EscListOption, DetailsOption, C1Option, SubOption, TotalOption, Utf8Option };
 
 bool IsOn(OptionIndex option) { return OptionTable[option].Value == "ON"; }
+
+constexpr std::string_view WorkersVariable = "QUILVEN_THREADS=";
+
+// The value of QUILVEN_THREADS, exactly as set: false when it is not. An
+// empty value is set, and wrong.
+bool FindWorkersVariable(std::string& value) {
+  int16_t count = national::EnvCount();
+  for (int16_t i = 1; i <= count; ++i) {
+    std::string entry = national::EnvString(i);
+    if (entry.starts_with(WorkersVariable)) {
+      value = entry.substr(WorkersVariable.size());
+      return true;
+    }
+  }
+  return false;
+}
+
+// Sets Parallel.Workers from QUILVEN_THREADS, or by default from the
+// processors the program may run on. A value that is not valid is a one-line
+// error on standard error and the exit code of a parameter error.
+void ChooseWorkers() {
+  std::string value;
+  if (!FindWorkersVariable(value)) {
+    Parallel.Workers = std::min(platform::UsableProcessorCount(), DefaultWorkerCap);
+    return;
+  }
+  if (!ParseWorkerCount(value, Parallel.Workers)) {
+    std::string line = "QUILVEN_THREADS must be a whole number from 1 to " +
+                       std::to_string(MaxWorkers) + ", not \"" +
+                       platform::TextFor(platform::StandardError,
+                                         std::string_view(value).substr(0, 40)) +
+                       "\"\r\n";
+    platform::WriteBestEffort(2, line.data(), line.size());
+    platform::EndProgram(platform::ExitParamError);
+  }
+}
 
 void WriteVersion() {
   std::string line = std::string(VersionText) + "\r\n";
@@ -71,7 +112,7 @@ void WriteJsonReport() {
 bool AsksForHelp(std::span<const std::string> args) {
   if (args.empty()) return true;
   if (args.size() != 1) return false;
-  return args[0] == "--help" || (args[0] == "-h" && !platform::IsExistingFile(args[0]));
+  return args[0] == "--help" || (args[0] == "-h" && !platform::IsExistingNonDirectory(args[0]));
 }
 
 }  // namespace

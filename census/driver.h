@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "census/figures.h"
 #include "params/params.h"
 #include "platform/textstream.h"
 
@@ -32,15 +33,6 @@ inline constexpr int16_t ParamCount = 2;
 inline constexpr int16_t OptionCount = 6;
 extern std::array<params::ParamDescriptor, ParamCount> ParamTable;
 extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
-
-#ifndef QUILVEN_VERSION
-#error "QUILVEN_VERSION is set by the build from the CMake project version"
-#endif
-
-// The program's version, from the build's project version, and the text
-// written for --version.
-inline constexpr std::string_view ProgramVersion = QUILVEN_VERSION;
-inline constexpr std::string_view VersionText = "QUILVEN v. " QUILVEN_VERSION;
 
 // What the run writes: the text report, or the census as one JSON document
 // (--json anywhere before "--").

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "census/report.h"
+#include "census/figures.h"
+#include "engine/utf8sequence.h"
 
 namespace census {
 
@@ -123,7 +124,7 @@ bool StoppedAtSub(const CensusCounterSet& counters, const OptionFlagSet& flags) 
 // The UTF-8 verdict of the UTF8 option. Each figure is there where the
 // verdict gives it, null where it does not: the characters of text that is
 // not valid are not counted, nor the place of a fault in valid text.
-std::string Utf8Object(const Utf8Result& v) {
+std::string Utf8Object(const Utf8Verdict& v) {
   bool decoded = v.Kind != Utf8Kind::Invalid;
   std::string_view verdict = v.Kind == Utf8Kind::PureAscii ? "pure_ascii"
                              : v.Kind == Utf8Kind::Valid   ? "valid"
@@ -137,50 +138,10 @@ std::string Utf8Object(const Utf8Result& v) {
                 1);
 }
 
-// The well-formed sequences of RFC 3629 by their lead byte: the length and
-// the range of the second byte (the later ones are 80 to BF).
-struct SequenceForm {
-  uint8_t Length = 0;  // 0: the byte cannot begin a sequence
-  uint8_t SecondLow = 0x80;
-  uint8_t SecondHigh = 0xBF;
-};
-
-SequenceForm FormOf(uint8_t lead) {
-  if (lead < 0x80) return {1};
-  if (lead >= 0xC2 && lead <= 0xDF) return {2};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};  // no overlong forms
-  if (lead == 0xED) return {3, 0x80, 0x9F};  // no surrogates
-  if (lead >= 0xE1 && lead <= 0xEF) return {3};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};  // no overlong forms
-  if (lead >= 0xF1 && lead <= 0xF3) return {4};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
-  return {};
-}
-
-// The length of the well-formed sequence at the front of bytes; 0 when none
-// begins there.
-size_t WellFormedLength(std::string_view bytes) {
-  auto byteAt = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  SequenceForm form = FormOf(byteAt(0));
-  if (form.Length == 0 || bytes.size() < form.Length) return 0;
-  if (form.Length == 1) return 1;
-  if (byteAt(1) < form.SecondLow || byteAt(1) > form.SecondHigh) return 0;
-  for (size_t i = 2; i < form.Length; ++i) {
-    if ((byteAt(i) & 0xC0) != 0x80) return 0;
-  }
-  return form.Length;
-}
-
 void AppendUnicodeEscape(std::string& text, uint8_t c) {
   text += "\\u00";
   text += HexDigits[c / 16];
   text += HexDigits[c % 16];
-}
-
-// U+0080 to U+009F, the C1 controls, as UTF-8: C2 80 to C2 9F.
-bool IsC1Control(std::string_view sequence) {
-  return sequence.size() == 2 && static_cast<uint8_t>(sequence[0]) == 0xC2 &&
-         static_cast<uint8_t>(sequence[1]) <= 0x9F;
 }
 
 void AppendEscaped(std::string& text, uint8_t c) {
@@ -245,7 +206,7 @@ std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& 
                          const JsonInput& input) {
   std::vector<Member> members{
       {"program", JsonString("QUILVEN")},
-      {"version", JsonString(ProgramVersionText())},
+      {"version", JsonString(ProgramVersion)},
       {"input", InputObject(input)},
       {"options", OptionsObject(flags)},
       {"total_bytes", Number(TotalOf(counters.CharCount))},

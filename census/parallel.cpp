@@ -4,38 +4,22 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <new>
-#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/breakkey.h"
-#include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/fileinfo.h"
 #include "platform/files.h"
 #include "platform/progress.h"
-#include "platform/visibletext.h"
 #include "platform/workersignals.h"
 
 namespace census {
 
 ParallelSettings Parallel;
-
-namespace {
-
-// Measured on 15 processors with 4 of them busy, a file in the page cache:
-// 12 workers took three quarters of the time of 8, and 15 no less than 12.
-// Up to 16 the copies out of the page cache still gain; the memory bus is
-// the limit beyond.
-constexpr int DefaultWorkerCap = 16;
-
-constexpr std::string_view WorkersVariable = "QUILVEN_THREADS=";
-
-}  // namespace
 
 bool ParseWorkerCount(std::string_view text, int& workers) {
   if (text.empty() || text.size() > 3) return false;
@@ -47,29 +31,6 @@ bool ParseWorkerCount(std::string_view text, int& workers) {
   if (n < 1 || n > MaxWorkers) return false;
   workers = n;
   return true;
-}
-
-void ChooseWorkers() {
-  const char* value = nullptr;
-  for (char** e = platform::EnvironmentStrings(); e != nullptr && *e != nullptr; ++e) {
-    if (std::strncmp(*e, WorkersVariable.data(), WorkersVariable.size()) == 0) {
-      value = *e + WorkersVariable.size();
-      break;
-    }
-  }
-  if (value == nullptr) {
-    Parallel.Workers = std::min(platform::UsableProcessorCount(), DefaultWorkerCap);
-    return;
-  }
-  if (!ParseWorkerCount(value, Parallel.Workers)) {
-    std::string line = "QUILVEN_THREADS must be a whole number from 1 to " +
-                       std::to_string(MaxWorkers) + ", not \"" +
-                       platform::TextFor(platform::StandardError,
-                                         std::string_view(value).substr(0, 40)) +
-                       "\"\r\n";
-    platform::WriteBestEffort(2, line.data(), line.size());
-    platform::EndProgram(platform::ExitParamError);
-  }
 }
 
 namespace {
@@ -124,7 +85,7 @@ void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
     FeedSummary(summariser, buffer.first(static_cast<size_t>(n)));
     s.Counted.fetch_add(n, std::memory_order_relaxed);
     at += n;
-    if (summariser.Summary.Stopped) {
+    if (SummaryStopped(summariser)) {
       LowerCutoff(s, i);
       break;
     }
@@ -164,8 +125,8 @@ void StartWorkers(WorkShared& s, std::vector<uint8_t>& buffers, int workers,
   sigset_t saved = platform::BlockAllSignals();
   std::new_handler handler = std::set_new_handler(nullptr);  // a failure throws here
   for (int w = 0; w < workers; ++w) {
-    std::span<uint8_t> buffer(buffers.data() + static_cast<size_t>(w) * Parallel.ReadSize,
-                              Parallel.ReadSize);
+    std::span<uint8_t> buffer(buffers.data() + static_cast<size_t>(w) * Parallel.WorkerReadSize,
+                              Parallel.WorkerReadSize);
     {
       std::lock_guard<std::mutex> hold(s.Lock);
       ++s.Running;
@@ -214,7 +175,7 @@ ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub
   // Everything is allocated before the first worker starts: running out of
   // memory is then the main thread's fatal error with no worker running.
   std::vector<Range> ranges = PlanRanges(from, to, workers);
-  std::vector<uint8_t> buffers(static_cast<size_t>(workers) * Parallel.ReadSize);
+  std::vector<uint8_t> buffers(static_cast<size_t>(workers) * Parallel.WorkerReadSize);
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(workers));
   WorkShared s{.Fd = fd, .StopAtSub = stopAtSub, .JudgeUtf8 = judgeUtf8, .Ranges = ranges};

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "census/rangesummary.h"
+#include "engine/rangesummary.h"
 
 namespace census {
 
@@ -20,9 +20,9 @@ struct ParallelSettings {
   // Files with fewer bytes left after the first block are counted on the
   // main thread: starting the workers would cost more than they save.
   int64_t Threshold = int64_t{4} << 20;
-  // Each worker's buffer: 64 KiB measured as fast as 128 KiB, with less
-  // memory a worker.
-  size_t ReadSize = size_t{64} << 10;
+  // Each worker's reads, into a buffer of this size: 64 KiB measured as
+  // fast as 128 KiB, with less memory a worker.
+  size_t WorkerReadSize = size_t{64} << 10;
   int64_t MinRangeSize = int64_t{1} << 20;
   int64_t RangesPerWorker = 8;  // enough for a slow worker not to hold up the rest
 };
@@ -33,10 +33,11 @@ extern ParallelSettings Parallel;
 // The number of workers given as text: a whole number from 1 to MaxWorkers.
 bool ParseWorkerCount(std::string_view text, int& workers);
 
-// Sets Parallel.Workers from QUILVEN_THREADS, or by default from the
-// processors the program may run on. A value that is not valid is a one-line
-// error on standard error and the exit code of a parameter error.
-void ChooseWorkers();
+// Measured on 15 processors with 4 of them busy, a file in the page cache:
+// 12 workers took three quarters of the time of 8, and 15 no less than 12.
+// Up to 16 the copies out of the page cache still gain; the memory bus is
+// the limit beyond.
+inline constexpr int DefaultWorkerCap = 16;
 
 struct ParallelOutcome {
   bool Ran = false;         // false: no worker could be started, nothing was read

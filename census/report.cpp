@@ -1,12 +1,13 @@
 #include "census/report.h"
 
-#include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "census/census.h"
 #include "census/driver.h"
+#include "census/figures.h"
 #include "platform/files.h"
+#include "platform/pathname.h"
 
 namespace census {
 
@@ -100,7 +101,7 @@ void WriteUtf8Line(const std::string& text) {
 }
 
 // The verdict of the UTF8 option, the report's last one or two lines.
-void WriteUtf8Verdict(const Utf8Result& v) {
+void WriteUtf8Verdict(const Utf8Verdict& v) {
   switch (v.Kind) {
     case Utf8Kind::PureAscii:
       WriteUtf8Line("pure ASCII, no byte above 127");
@@ -122,11 +123,11 @@ void WriteUtf8Verdict(const Utf8Result& v) {
 // when the name needs it. Where it has been removed, the file that was opened
 // still has a path; where not even that can be had, the name stands as given.
 std::string InputPath() {
-  const LinkReader readLink = platform::SymbolicLinkTarget;
-  if (!InputName.empty() && InputName[0] == '/') return ExpandPath(InputName, "/", readLink);
+  const platform::LinkReader readLink = platform::SymbolicLinkTarget;
+  if (!InputName.empty() && InputName[0] == '/') return platform::ExpandPath(InputName, "/", readLink);
   std::string currentDirectory;
   if (platform::TryCurrentDirectory(currentDirectory))
-    return ExpandPath(InputName, currentDirectory, readLink);
+    return platform::ExpandPath(InputName, currentDirectory, readLink);
   if (InputName.empty()) return InputName;
   std::string opened = platform::PathOfOpenFile(InputDescriptor());
   return opened.empty() ? InputName : opened;
@@ -174,35 +175,6 @@ std::string FormatField(int64_t value, int width) {
   return RightAligned(std::to_string(value), width);
 }
 
-std::string FormatTwoDecimals(double quotient) {
-  // quotient = whole + fraction exactly: subtracting the floor of a double
-  // loses no bit. The fraction is n / 2^k with n an integer below 2^53, so
-  // floor(fraction * 1000), the first three decimals of its exact
-  // expansion, is (n * 1000) >> k in integers, and n * 1000 < 2^63.
-  double wholePart = std::floor(quotient);
-  auto whole = static_cast<uint64_t>(wholePart);
-  double fraction = quotient - wholePart;
-  int exponent = 0;
-  double significand = std::frexp(fraction, &exponent);  // in [0.5, 1), or 0
-  auto n = static_cast<uint64_t>(std::ldexp(significand, 53));
-  int shift = 53 - exponent;  // fraction < 1, so exponent <= 0 and shift >= 53
-  uint64_t thousandths = shift < 64 ? (n * 1000) >> shift : 0;
-  uint64_t hundredths = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
-  if (hundredths == 100) {
-    whole += 1;
-    hundredths = 0;
-  }
-  std::string text = std::to_string(whole);
-  text += '.';
-  text += static_cast<char>('0' + hundredths / 10);
-  text += static_cast<char>('0' + hundredths % 10);
-  return text;
-}
-
-std::string FormatMean(int64_t total, int64_t lineEnds) {
-  return FormatTwoDecimals(static_cast<double>(total) / static_cast<double>(lineEnds));
-}
-
 void WriteDate(platform::TextStream& stream, const platform::DateTime& now) {
   platform::StreamWrite(stream, FormatNumber(now.Year, 4, 10));
   platform::StreamWriteChar(stream, '-');
@@ -225,68 +197,6 @@ void WriteHexByte(uint8_t b) {
   platform::StreamWriteChar(ReportOutput, DigitTable[b % 16]);
 }
 
-namespace {
-
-// As many links as the system itself follows in one name.
-constexpr int MaxLinksFollowed = 40;
-
-// Puts the components of a path on a stack, the first one on top.
-void PushComponents(std::string_view path, std::vector<std::string>& pending) {
-  std::vector<std::string_view> parts;
-  for (size_t start = 0;;) {
-    size_t slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  for (auto part = parts.rbegin(); part != parts.rend(); ++part) pending.emplace_back(*part);
-}
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string path;
-  for (const std::string& part : parts) {
-    path += '/';
-    path += part;
-  }
-  return path;
-}
-
-}  // namespace
-
-std::string ExpandPath(const std::string& name, const std::string& currentDirectory,
-                       LinkReader readLink) {
-  std::string whole = !name.empty() && name[0] == '/' ? name : currentDirectory + "/" + name;
-  std::vector<std::string> pending;  // the components still to walk, the next one last
-  PushComponents(whole, pending);
-  std::vector<std::string> parts;
-  int linksFollowed = 0;
-  while (!pending.empty()) {
-    std::string part = std::move(pending.back());
-    pending.pop_back();
-    if (part.empty() || part == ".") continue;
-    if (part != "..") {
-      parts.push_back(std::move(part));
-      continue;
-    }
-    if (parts.empty()) continue;
-    // The parent of a symbolic link's directory is the parent of where it
-    // leads: the link's own text stands in for it, and is walked in turn.
-    std::string target;
-    if (readLink != nullptr && linksFollowed < MaxLinksFollowed) target = readLink(Joined(parts));
-    parts.pop_back();
-    if (target.empty()) continue;
-    ++linksFollowed;
-    if (target[0] == '/') parts.clear();
-    pending.emplace_back("..");
-    PushComponents(target, pending);
-  }
-  std::string path = Joined(parts);
-  // The standard input is named by its directory with the separator after
-  // it, the root by the separator alone.
-  if (name.empty() || path.empty()) path += '/';
-  return path;
-}
-
 void WriteHeader() {
   // One reading of the clock for both fields, so that a run at midnight
   // cannot pair one day's date with the next day's time.
@@ -302,8 +212,6 @@ void WriteHeader() {
   platform::StreamWriteOutsideText(ReportOutput, InputPathText());
   EndLine();
 }
-
-std::string_view ProgramVersionText() { return ProgramVersion; }
 
 std::string InputPathText() { return InputPath(); }
 

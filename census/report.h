@@ -22,16 +22,6 @@ std::string FormatNumber(int64_t value, int width, int base);
 // blanks on the left, never cut.
 std::string FormatField(int64_t value, int width);
 
-// The non-negative quotient with exactly two decimals: its exact binary
-// value cut after the second decimal and raised by one hundredth when the
-// third decimal is 5 or more. So 37.125 gives 37.13, and 2.675, which a
-// double holds just below, gives 2.67.
-std::string FormatTwoDecimals(double quotient);
-
-// The mean line length of the report: total over lineEnds (lineEnds > 0),
-// as a double quotient with two decimals.
-std::string FormatMean(int64_t total, int64_t lineEnds);
-
 // The date as YYYY-MM-DD and the time as HH:MM. The forms without a
 // DateTime take the system's current date or time.
 void WriteDate(platform::TextStream& stream);
@@ -42,21 +32,9 @@ void WriteTime(platform::TextStream& stream, const platform::DateTime& now);
 // Two upper-case hexadecimal digits, to ReportOutput.
 void WriteHexByte(uint8_t b);
 
-// Gives the text of a symbolic link, or empty when the path is none.
-using LinkReader = std::string (*)(const std::string& path);
-
-// The absolute form of a name as typed: made absolute from the current
-// directory, "." and ".." resolved, case kept. An empty name gives the
-// current directory followed by "/" ("/" alone at the root). With a link
-// reader, a ".." that follows a symbolic link leaves the directory the link
-// leads to, as the system's own lookup does; all else stays as typed.
-std::string ExpandPath(const std::string& name, const std::string& currentDirectory,
-                       LinkReader readLink = nullptr);
-
 // The two header lines: program, version, date and time; the input's path.
 void WriteHeader();
-// The program's version and the input's path as the header writes them.
-std::string_view ProgramVersionText();
+// The input's path as the header writes it.
 std::string InputPathText();
 // Fills CharNameTable; the C1 flag decides codes 128 to 159.
 void BuildCharNameTable();

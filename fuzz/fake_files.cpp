@@ -29,7 +29,7 @@ int OpenExisting(const std::string& name, int mode) {
 }
 bool CanOpenExisting(const std::string& name, int mode) { return OpenExisting(name, mode) >= 0; }
 void ReserveStandardDescriptors() {}
-bool IsExistingFile(const std::string& name) { return IsFile(name); }
+bool IsExistingNonDirectory(const std::string& name) { return IsFile(name); }
 bool IsExistingDirectory(const std::string& name) { return IsDirectory(name); }
 long ReadSome(int, void*, size_t) { return 0; }
 int CreateOrTruncate(const std::string&) { return -EACCES; }

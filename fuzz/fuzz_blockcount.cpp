@@ -7,7 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "census/blockcount.h"
+#include "engine/blockcount.h"
+#include "engine/reference.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "census/census.h"
+#include "census/reference.h"
 #include "census/driver.h"
 
 namespace {

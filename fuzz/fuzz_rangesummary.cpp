@@ -10,9 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "census/blockcount.h"
-#include "census/rangesummary.h"
-#include "census/utf8verdict.h"
+#include "engine/blockcount.h"
+#include "engine/reference.h"
+#include "engine/rangesummary.h"
+#include "engine/utf8verdict.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "census/utf8verdict.h"
+#include "engine/reference.h"
+#include "engine/utf8verdict.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -21,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rangeSizes.push_back(static_cast<size_t>(data[1 + 2 * i] | data[2 + 2 * i] << 8));
   std::span<const uint8_t> input(data + 1 + 2 * splitCount, size - 1 - 2 * splitCount);
 
-  census::Utf8Verdict whole, plain, merged, piecewise;
+  census::Utf8RangeState whole, plain, merged, piecewise;
   census::JudgeBytes(whole, input);
   for (uint8_t b : input) census::JudgeByte(plain, b);
   size_t at = 0;
   for (size_t i = 0; i <= splitCount; ++i) {
     size_t len = i < splitCount ? std::min(rangeSizes[i], input.size() - at) : input.size() - at;
-    census::Utf8Verdict range;
+    census::Utf8RangeState range;
     census::JudgeBytes(range, input.subspan(at, len));
     merged = census::MergeVerdicts(merged, range);
     census::JudgeBytes(piecewise, input.subspan(at, len));

@@ -24,7 +24,8 @@ target_link_options(fuzz_params PRIVATE -fsanitize=fuzzer)
 # The production census against the byte-at-a-time reference, through the
 # real reader.
 add_executable(fuzz_census_reader fuzz_census.cpp)
-target_link_libraries(fuzz_census_reader PRIVATE quilven_fuzz_fakes_fatal quilven_census quilven_help
+target_link_libraries(fuzz_census_reader PRIVATE quilven_fuzz_fakes_fatal quilven_census_reference
+  quilven_census quilven_help
   quilven_params quilven_national quilven_console quilven_platform)
 target_link_options(fuzz_census_reader PRIVATE -fsanitize=fuzzer)
 

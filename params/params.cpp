@@ -112,7 +112,7 @@ void ApplyValue(ParamDescriptor& d, std::string_view x, Source source) {
 // name whose directory part (before its last "/", holding more than "/")
 // exists. A "/" at the very front alone does not make a path.
 bool IsWholeFileName(const std::string& arg) {
-  if (platform::IsExistingFile(arg)) return true;
+  if (platform::IsExistingNonDirectory(arg)) return true;
   size_t last = arg.rfind('/');
   if (last == std::string::npos || last == 0) return false;
   std::string directory = arg.substr(0, last);

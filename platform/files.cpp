@@ -126,7 +126,7 @@ void ReserveStandardDescriptors() {
   }
 }
 
-bool IsExistingFile(const std::string& name) {
+bool IsExistingNonDirectory(const std::string& name) {
   struct stat st {};
   return StatName(name, st) == 0 && !S_ISDIR(st.st_mode);
 }

@@ -42,7 +42,9 @@ bool CanOpenExisting(const std::string& name, int mode);
 void ReserveStandardDescriptors();
 
 // What the command line needs to know about a name.
-bool IsExistingFile(const std::string& name);       // exists, not a directory
+// Exists and is no directory, whatever the open mode (FileExists of the
+// environment services asks whether it opens in the current one).
+bool IsExistingNonDirectory(const std::string& name);
 bool IsExistingDirectory(const std::string& name);
 // A regular file (after symbolic links): not a FIFO, device, socket or
 // directory, so opening and reading it never waits on anything.

@@ -1,11 +1,10 @@
-// Both censuses of the program against a model written from what the counts
-// mean, over many random inputs rich in CR, LF, ESC, SUB and high bytes,
-// with the awkward bytes placed on block boundaries.
+// The census of the program against the byte-at-a-time reference, over many
+// random inputs rich in CR, LF, ESC, SUB and high bytes, with the awkward
+// bytes placed on block boundaries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,52 +12,12 @@
 #include "census/census.h"
 #include "census/driver.h"
 #include "tests/census_support.h"
-#include "tests/counters_compare.h"
+#include "tests/reference_harness.h"
 
 namespace {
 
 using census::BlockSize;
-using census::CensusCounterSet;
 constexpr char CR = '\r', LF = '\n', ESC = '\x1b', SUB = '\x1a';
-
-// The model: with the SUB stop, the counted bytes are those up to and
-// including the first SUB (an ESC never takes a SUB with it). Lines are the
-// LF-separated pieces of that prefix, all but the last ended by LF. In a run
-// of k ESC the pairs (1st, 2nd), (3rd, 4th)... are each one ESC-ESC
-// combination, and an odd last ESC combines with whatever byte follows the
-// run in the input.
-CensusCounterSet ModelCensus(const std::string& input, bool stopAtSub) {
-  CensusCounterSet k;
-  std::string counted = input;
-  if (stopAtSub) {
-    size_t sub = input.find(SUB);
-    if (sub != std::string::npos) counted = input.substr(0, sub + 1);
-  }
-  for (unsigned char c : counted) k.CharCount[c]++;
-  for (size_t i = 0; i + 1 < counted.size(); ++i) {
-    if (counted[i] == CR && counted[i + 1] == LF) k.CrLfCount++;
-  }
-  size_t lineStart = 0;
-  for (size_t lf = counted.find(LF); lf != std::string::npos; lf = counted.find(LF, lineStart)) {
-    auto length = static_cast<int64_t>(lf - lineStart);
-    k.MinLineLength = std::min(k.MinLineLength, length);
-    k.MaxLineLength = std::max(k.MaxLineLength, length);
-    lineStart = lf + 1;
-  }
-  for (size_t i = 0; i < counted.size();) {
-    if (counted[i] != ESC) {
-      ++i;
-      continue;
-    }
-    size_t end = counted.find_first_not_of(ESC, i);
-    if (end == std::string::npos) end = counted.size();
-    size_t run = end - i;
-    k.EscFollowerCount[static_cast<unsigned char>(ESC)] += static_cast<int64_t>(run / 2);
-    if (run % 2 == 1 && end < input.size()) k.EscFollowerCount[static_cast<unsigned char>(input[end])]++;
-    i = end;
-  }
-  return k;
-}
 
 char RandomByte(std::mt19937& rng) {
   static constexpr char special[] = {CR, LF, ESC, SUB};
@@ -101,7 +60,7 @@ std::string RandomInput(std::mt19937& rng) {
   return bytes;
 }
 
-TEST(CensusDifferential, BothCensusesAgreeWithTheModel) {
+TEST(CensusDifferential, TheCensusAgreesWithTheReference) {
   std::mt19937 rng(20240131);
   censustest::ScratchDir dir;
   std::string path = dir.File("in");
@@ -111,12 +70,7 @@ TEST(CensusDifferential, BothCensusesAgreeWithTheModel) {
                            (rng() & 1) != 0};
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(input.size()) +
                  " bytes, SUB " + (census::OptionFlags.Sub ? "on" : "off"));
-    CensusCounterSet want = ModelCensus(input, census::OptionFlags.Sub);
-    censustest::WriteFileBytes(path, input);
-    censustest::CensusOfFile(path);
-    censustest::ExpectSameCounters(want, census::CensusCounters, "blocks");
-    censustest::ReferenceCensusOfFile(path);
-    censustest::ExpectSameCounters(want, census::CensusCounters, "bytes");
+    censustest::ExpectCensusIsTheReference(path, input, "random input");
     if (HasFailure()) break;
   }
 }

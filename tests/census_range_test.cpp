@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "census/blockcount.h"
-#include "census/rangesummary.h"
+#include "engine/blockcount.h"
+#include "engine/reference.h"
+#include "engine/rangesummary.h"
 #include "tests/counters_compare.h"
 
 namespace census {

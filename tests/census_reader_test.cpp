@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "census/census.h"
+#include "census/reference.h"
 #include "census/driver.h"
 #include "tests/census_support.h"
 #include "tests/counters_compare.h"

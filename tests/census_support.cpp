@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "census/census.h"
+#include "census/reference.h"
 #include "census/report.h"
 #include "platform/textstream.h"
 

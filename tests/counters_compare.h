@@ -22,6 +22,7 @@ inline void ExpectSameCounters(const census::CensusCounterSet& want,
   ASSERT_EQ(want.MinLineLength, got.MinLineLength) << "MinLineLength, " << what;
   ASSERT_EQ(want.MaxLineLength, got.MaxLineLength) << "MaxLineLength, " << what;
   ASSERT_EQ(want.CrLfCount, got.CrLfCount) << "CrLfCount, " << what;
+  ASSERT_EQ(want.Utf8, got.Utf8) << "Utf8, " << what;
 }
 
 }  // namespace censustest

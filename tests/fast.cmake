@@ -9,7 +9,7 @@ gtest_discover_tests(fast_tests)
 foreach(variant SSE2_ONLY PORTABLE_SCAN)
   string(TOLOWER ${variant} suffix)
   add_executable(fast_tests_${suffix} ${CMAKE_CURRENT_SOURCE_DIR}/fast_blockcount.cpp
-    ${CMAKE_SOURCE_DIR}/census/blockcount.cpp)
+    ${CMAKE_SOURCE_DIR}/engine/blockcount.cpp ${CMAKE_SOURCE_DIR}/engine/reference.cpp)
   target_compile_definitions(fast_tests_${suffix} PRIVATE QUILVEN_${variant})
   target_link_libraries(fast_tests_${suffix} PRIVATE GTest::gtest_main)
   gtest_discover_tests(fast_tests_${suffix} TEST_PREFIX ${suffix}.)

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "census/blockcount.h"
+#include "engine/blockcount.h"
+#include "engine/reference.h"
 #include "tests/counters_compare.h"
 
 namespace census {

@@ -9,12 +9,10 @@
 #include "census/census.h"
 #include "census/driver.h"
 #include "tests/census_support.h"
-#include "tests/counters_compare.h"
+#include "tests/reference_harness.h"
 
 namespace {
 
-using census::CensusCounterSet;
-using censustest::ExpectSameCounters;
 
 std::string RandomText(std::mt19937& rng, size_t size) {
   static const char Bytes[] = "\r\n\x1b\x1b\x1a" "ab \x91\x9b";
@@ -29,10 +27,7 @@ std::string RandomText(std::mt19937& rng, size_t size) {
 void ExpectAgreeOnFile(const std::string& path, const std::string& what) {
   for (bool stop : {false, true}) {
     census::OptionFlags.Sub = stop;
-    censustest::ReferenceCensusOfFile(path);
-    CensusCounterSet reference = census::CensusCounters;
-    censustest::CensusOfFile(path);
-    ExpectSameCounters(reference, census::CensusCounters, what + (stop ? " SUB stop" : ""));
+    censustest::ExpectCensusOfFileIsTheReference(path, what + (stop ? " SUB stop" : ""));
   }
 }
 

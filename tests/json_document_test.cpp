@@ -45,7 +45,8 @@ const StringCase StringCases[] = {
     {"cut before ASCII", "\xF0\x9F\x98" "A", Fffd + Fffd + Fffd + "A"},
     {"third byte not a continuation", "\xE2\x82" "A\xF0\x9F" "B\x80", Fffd + Fffd + "A" + Fffd + Fffd + "B" + Fffd},
     {"code page 865 letters", "\x91\x9B\x86", Fffd + Fffd + Fffd},
-    {"C1 controls in UTF-8", "\xC2\x80\xC2\x9B" "2J\xC2\x9F\xC2\xA0", "\xC2\x80\xC2\x9B" "2J\xC2\x9F\xC2\xA0"},
+    {"lead byte third", "\xE2\x82\xC3\xA6", Fffd + Fffd + "\xC3\xA6"},
+    {"lead byte fourth", "\xF0\x9F\x98\xC3\xA6", Fffd + Fffd + Fffd + "\xC3\xA6"},
 };
 
 // Whether the text holds a control character as such, which could act on a

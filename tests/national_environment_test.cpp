@@ -103,7 +103,7 @@ TEST(ProgramPath, IsTheRunningProgramsAbsolutePath) {
   std::string path = national::ProgramPath();
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.front(), '/');
-  EXPECT_TRUE(platform::IsExistingFile(path));
+  EXPECT_TRUE(platform::IsExistingNonDirectory(path));
   EXPECT_TRUE(path.ends_with("/national_tests")) << path;
 }
 

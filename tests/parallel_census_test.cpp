@@ -24,6 +24,7 @@
 #include "platform/fileinfo.h"
 #include "tests/census_support.h"
 #include "tests/counters_compare.h"
+#include "tests/reference_harness.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(ParallelCensus, RandomFilesInTinyRangesMatchTheReference) {
   std::string path = dir_.File("in");
   for (int round = 0; round < 24; ++round) {
     const Split& split = splits[round % 4];
-    Parallel.ReadSize = split.ReadSize;
+    Parallel.WorkerReadSize = split.ReadSize;
     Parallel.MinRangeSize = split.MinRangeSize;
     Parallel.RangesPerWorker = split.RangesPerWorker;
     Parallel.Workers = 1 + static_cast<int>(random() % 16);
@@ -83,11 +84,7 @@ TEST_F(ParallelCensus, RandomFilesInTinyRangesMatchTheReference) {
       for (char& c : bytes) c = c == '\x1a' ? 'z' : c;
       if (round % 2 == 0) bytes[random() % bytes.size()] = '\x1a';
     }
-    censustest::WriteFileBytes(path, bytes);
-    census::CensusCounterSet want = ReferenceOf(path);
-    censustest::CensusOfFile(path);
-    censustest::ExpectSameCounters(want, census::CensusCounters,
-                                   "round " + std::to_string(round));
+    censustest::ExpectCensusIsTheReference(path, bytes, "round " + std::to_string(round));
   }
 }
 
@@ -136,7 +133,7 @@ TEST_F(ParallelCensus, FileThatShrinksGivesTheBytesReadFromTheStart) {
   Parallel.Workers = 2;
   Parallel.RangesPerWorker = 1;
   Parallel.MinRangeSize = 1;
-  Parallel.ReadSize = 4096;
+  Parallel.WorkerReadSize = 4096;
   censustest::CensusOfFile(changedPath);
   censustest::ExpectSameCounters(want, census::CensusCounters, "shrunk");
 }
@@ -194,7 +191,7 @@ void CensusInChildWritingTo(const std::string& input, const std::string& out, in
 TEST_F(ParallelCensus, ReadErrorIsOneFatalLineOnceEveryWorkerStopped) {
   std::string input = dir_.File("in"), out = dir_.File("out");
   censustest::WriteFileBytes(input, std::string(4 << 20, 'x'));
-  Parallel.ReadSize = 4096;
+  Parallel.WorkerReadSize = 4096;
   Parallel.MinRangeSize = 64 << 10;
   platform::ReadAtFaultHook = [](int64_t offset) { return SlowRead(offset, 1 << 20, -1); };
   EXPECT_EXIT(CensusInChildWritingTo(input, out, 2), testing::ExitedWithCode(EIO), "");
@@ -206,7 +203,7 @@ TEST_F(ParallelCensus, CtrlCStopsEveryWorker) {
   // Tens of thousands of slow reads: more seconds of census left when the
   // break comes than the child is given.
   censustest::WriteFileBytes(input, std::string(16 << 20, 'x'));
-  Parallel.ReadSize = 512;
+  Parallel.WorkerReadSize = 512;
   platform::ReadAtFaultHook = [](int64_t offset) { return SlowRead(offset, INT64_MAX, 50); };
   EXPECT_EXIT(CensusInChildWritingTo(input, out, 1), testing::ExitedWithCode(255), "");
   EXPECT_EQ(censustest::ReadFileBytes(out), "");

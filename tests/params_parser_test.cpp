@@ -86,7 +86,7 @@ class CommandLine : public ::testing::Test {
   }
   void SetUp() override {
     // An existing file /T is a name, not the option (the path rule).
-    if (platform::IsExistingFile("/T")) GTEST_SKIP() << "a file /T exists";
+    if (platform::IsExistingNonDirectory("/T")) GTEST_SKIP() << "a file /T exists";
   }
   void TearDown() override { platform::FileOpenMode = platform::ModeReadWrite; }
 

@@ -6,8 +6,10 @@
 
 #include "census/census.h"
 #include "census/driver.h"
+#include "census/figures.h"
 #include "census/report.h"
 #include "platform/dos.h"
+#include "platform/pathname.h"
 #include "tests/census_support.h"
 
 namespace {
@@ -91,7 +93,7 @@ TEST(ExpandPath, AbsoluteFromTheCurrentDirectoryWithDotsResolved) {
       {"ÆØÅ æøå", "/x", "/x/ÆØÅ æøå"},
   };
   for (const PathCase& c : cases) {
-    EXPECT_EQ(census::ExpandPath(c.Name, c.Cwd), c.Expected) << c.Name << " in " << c.Cwd;
+    EXPECT_EQ(platform::ExpandPath(c.Name, c.Cwd), c.Expected) << c.Name << " in " << c.Cwd;
   }
 }
 
@@ -125,9 +127,9 @@ TEST(ExpandPath, DotDotAfterASymbolicLinkFollowsIt) {
       {"Up/../f", "/f"},                  // a link whose text holds ".."
   };
   for (const PathCase& c : cases)
-    EXPECT_EQ(census::ExpandPath(c.Name, "/x", FakeLink), c.Expected) << c.Name;
+    EXPECT_EQ(platform::ExpandPath(c.Name, "/x", FakeLink), c.Expected) << c.Name;
   // A loop of links ends (the system would refuse to open such a name).
-  EXPECT_TRUE(census::ExpandPath("Loop/../f", "/x", FakeLink).ends_with("/f"));
+  EXPECT_TRUE(platform::ExpandPath("Loop/../f", "/x", FakeLink).ends_with("/f"));
 }
 
 TEST(WriteDateTime, FixedWidthFields) {

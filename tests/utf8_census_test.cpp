@@ -14,8 +14,10 @@
 #include "census/census.h"
 #include "census/driver.h"
 #include "census/parallel.h"
-#include "census/rangesummary.h"
+#include "engine/rangesummary.h"
+#include "engine/reference.h"
 #include "tests/census_support.h"
+#include "tests/reference_harness.h"
 #include "tests/program_runner.h"
 
 namespace {
@@ -80,21 +82,10 @@ std::string RandomBytes(std::mt19937_64& rng, size_t length) {
 
 // The verdict on the bytes counted: the first SUB and all before it, with the
 // stop.
-census::Utf8Result ReferenceVerdict(const std::string& bytes, bool stopAtSub) {
+census::Utf8Verdict ReferenceVerdict(const std::string& bytes, bool stopAtSub) {
   size_t counted = bytes.size();
   if (stopAtSub && bytes.find('\x1a') != std::string::npos) counted = bytes.find('\x1a') + 1;
   return census::JudgeReference(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), counted));
-}
-
-// The production census of the file holding bytes against the byte-at-a-
-// time census and the reference verdict, with the flags as they stand.
-void ExpectTheReference(const std::string& path, const std::string& bytes, int round) {
-  censustest::WriteFileBytes(path, bytes);
-  censustest::CensusOfFile(path);
-  census::CensusCounterSet fast = census::CensusCounters;
-  censustest::ReferenceCensusOfFile(path);
-  ASSERT_EQ(fast, census::CensusCounters) << "round " << round;
-  ASSERT_EQ(fast.Utf8, ReferenceVerdict(bytes, census::OptionFlags.Sub)) << "round " << round;
 }
 
 // The production census against the byte-at-a-time census and the
@@ -107,7 +98,7 @@ TEST(Utf8Census, EqualsTheReference) {
   for (int round = 0; round < 40; ++round) {
     std::string bytes = RandomBytes(rng, rng() % 3 == 0 ? rng() % 300000 : rng() % 3000);
     census::OptionFlags = round % 2 ? Utf8AndSub : Utf8Only;
-    ExpectTheReference(input, bytes, round);
+    censustest::ExpectCensusIsTheReference(input, bytes, "round " + std::to_string(round));
     if (HasFatalFailure()) break;
   }
   census::OptionFlags = saved;
@@ -133,7 +124,7 @@ TEST(Utf8RangeSummary, JoinedAtEveryTwoCutsGivesTheReference) {
   for (const std::string& in : inputs) {
     for (bool sub : {false, true}) {
       census::RangeSummary whole = Summary(in, 0, in.size(), sub);
-      census::Utf8Result want = ReferenceVerdict(in, sub);
+      census::Utf8Verdict want = ReferenceVerdict(in, sub);
       ASSERT_EQ(census::FinishVerdict(whole.Utf8, census::CountersOf(whole).CharCount), want);
       for (size_t i = 0; i <= in.size(); ++i) {
         for (size_t j = i; j <= in.size(); ++j) {
@@ -167,7 +158,7 @@ TEST(Utf8ParallelCensus, TinyRangesGiveTheReference) {
   std::string path = dir.File("in");
   for (int round = 0; round < 24; ++round) {
     census::Parallel.Workers = 1 + static_cast<int>(rng() % 16);
-    census::Parallel.ReadSize = std::array<size_t, 4>{1, 7, 64, 4096}[round % 4];
+    census::Parallel.WorkerReadSize = std::array<size_t, 4>{1, 7, 64, 4096}[round % 4];
     census::Parallel.MinRangeSize = std::array<int64_t, 4>{1, 3, 1000, 1}[round % 4];
     census::Parallel.RangesPerWorker = std::array<int64_t, 4>{64, 16, 4, 1}[round % 4];
     census::OptionFlags = round % 3 == 0 ? Utf8AndSub : Utf8Only;
@@ -176,7 +167,7 @@ TEST(Utf8ParallelCensus, TinyRangesGiveTheReference) {
     size_t afterBlock = bytes.size() - census::BlockSize;
     if (round % 2 == 0) bytes[rng() % bytes.size()] = static_cast<char>(0x80 + rng() % 128);
     if (round % 3 == 0 && round % 6 != 0) bytes[census::BlockSize + rng() % afterBlock] = '\x1a';
-    ExpectTheReference(path, bytes, round);
+    censustest::ExpectCensusIsTheReference(path, bytes, "round " + std::to_string(round));
     if (HasFatalFailure()) break;
   }
   census::Parallel = savedSettings;

@@ -88,7 +88,7 @@ TEST(Utf8Json, AnObjectOnlyWithTheOption) {
   EXPECT_FALSE(json::parse(census::JsonDocument(counters, flags, {"/x", false})).contains("utf8"));
 
   struct Case {
-    census::Utf8Result Verdict;
+    census::Utf8Verdict Verdict;
     const char* Object;
   };
   const Case cases[] = {

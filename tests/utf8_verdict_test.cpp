@@ -7,27 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "census/utf8verdict.h"
+#include "engine/reference.h"
+#include "engine/utf8verdict.h"
 
 namespace {
 
 using census::Utf8Kind;
-using census::Utf8Result;
 using census::Utf8Verdict;
+using census::Utf8RangeState;
 using Bytes = std::vector<uint8_t>;
 
-Utf8Result Ascii(int64_t bytes) { return {Utf8Kind::PureAscii, bytes, 0, false, -1, 0}; }
-Utf8Result Valid(int64_t codePoints, int64_t beyond, bool bom = false) {
+Utf8Verdict Ascii(int64_t bytes) { return {Utf8Kind::PureAscii, bytes, 0, false, -1, 0}; }
+Utf8Verdict Valid(int64_t codePoints, int64_t beyond, bool bom = false) {
   return {Utf8Kind::Valid, codePoints, beyond, bom, -1, 0};
 }
-Utf8Result Invalid(int64_t firstFault, int64_t faults) {
+Utf8Verdict Invalid(int64_t firstFault, int64_t faults) {
   return {Utf8Kind::Invalid, 0, 0, false, firstFault, faults};
 }
 
 struct Case {
   const char* Name;
   Bytes Input;
-  Utf8Result Expected;
+  Utf8Verdict Expected;
 };
 
 const std::vector<Case>& CraftedCases() {
@@ -85,14 +86,14 @@ std::array<int64_t, 256> CountsOf(const Bytes& input) {
   return counts;
 }
 
-Utf8Verdict FastVerdict(const Bytes& input, size_t from, size_t to) {
-  Utf8Verdict v;
+Utf8RangeState FastVerdict(const Bytes& input, size_t from, size_t to) {
+  Utf8RangeState v;
   census::JudgeBytes(v, std::span<const uint8_t>(input.data() + from, to - from));
   return v;
 }
 
-Utf8Verdict PlainVerdict(const Bytes& input) {
-  Utf8Verdict v;
+Utf8RangeState PlainVerdict(const Bytes& input) {
+  Utf8RangeState v;
   for (uint8_t b : input) census::JudgeByte(v, b);
   return v;
 }
@@ -109,32 +110,32 @@ TEST(Utf8Reference, CraftedCases) {
   }
 }
 
-TEST(Utf8Verdict, FastEqualsReferenceOnCraftedCases) {
+TEST(Utf8RangeState, FastEqualsReferenceOnCraftedCases) {
   for (const Case& c : CraftedCases()) {
-    Utf8Verdict whole = FastVerdict(c.Input, 0, c.Input.size());
+    Utf8RangeState whole = FastVerdict(c.Input, 0, c.Input.size());
     EXPECT_EQ(whole, PlainVerdict(c.Input)) << c.Name;
     EXPECT_EQ(census::FinishVerdict(whole, CountsOf(c.Input)), c.Expected) << c.Name;
   }
 }
 
 // Two and three ranges, cut at every pair of places, merged both ways.
-TEST(Utf8Verdict, EverySplitOfTheCraftedCases) {
+TEST(Utf8RangeState, EverySplitOfTheCraftedCases) {
   for (const Case& c : CraftedCases()) {
     const Bytes& in = c.Input;
-    Utf8Verdict whole = FastVerdict(in, 0, in.size());
+    Utf8RangeState whole = FastVerdict(in, 0, in.size());
     for (size_t i = 0; i <= in.size(); ++i) {
-      Utf8Verdict a = FastVerdict(in, 0, i), b = FastVerdict(in, i, in.size());
+      Utf8RangeState a = FastVerdict(in, 0, i), b = FastVerdict(in, i, in.size());
       ASSERT_EQ(census::MergeVerdicts(a, b), whole) << c.Name << " split at " << i;
       for (size_t j = i; j <= in.size(); ++j) {
-        Utf8Verdict m = FastVerdict(in, i, j), z = FastVerdict(in, j, in.size());
-        Utf8Verdict left = census::MergeVerdicts(census::MergeVerdicts(a, m), z);
-        Utf8Verdict right = census::MergeVerdicts(a, census::MergeVerdicts(m, z));
+        Utf8RangeState m = FastVerdict(in, i, j), z = FastVerdict(in, j, in.size());
+        Utf8RangeState left = census::MergeVerdicts(census::MergeVerdicts(a, m), z);
+        Utf8RangeState right = census::MergeVerdicts(a, census::MergeVerdicts(m, z));
         ASSERT_EQ(left, whole) << c.Name << " split at " << i << " and " << j;
         ASSERT_EQ(right, whole) << c.Name << " split at " << i << " and " << j;
       }
     }
     // One byte a range, each merged on.
-    Utf8Verdict merged;
+    Utf8RangeState merged;
     for (size_t i = 0; i < in.size(); ++i) merged = census::MergeVerdicts(merged, FastVerdict(in, i, i + 1));
     EXPECT_EQ(merged, whole) << c.Name;
   }
@@ -164,7 +165,7 @@ Bytes RandomText(std::mt19937_64& rng, size_t length, int strayOneIn) {
   return out;
 }
 
-TEST(Utf8Verdict, FastEqualsReferenceOnRandomInputs) {
+TEST(Utf8RangeState, FastEqualsReferenceOnRandomInputs) {
   std::mt19937_64 rng(14);
   for (int round = 0; round < 400; ++round) {
     size_t length = rng() % (round < 200 ? 64 : 20000);
@@ -174,11 +175,11 @@ TEST(Utf8Verdict, FastEqualsReferenceOnRandomInputs) {
       in = RandomText(rng, length, 0);
       if (!in.empty()) in[rng() % in.size()] = static_cast<uint8_t>(0x80 + rng() % 128);
     }
-    Utf8Verdict whole = FastVerdict(in, 0, in.size());
+    Utf8RangeState whole = FastVerdict(in, 0, in.size());
     ASSERT_EQ(whole, PlainVerdict(in)) << Hex(in);
     ASSERT_EQ(census::FinishVerdict(whole, CountsOf(in)), census::JudgeReference(in)) << Hex(in);
     // A few ranges of random sizes, merged on in order.
-    Utf8Verdict merged;
+    Utf8RangeState merged;
     for (size_t at = 0; at < in.size();) {
       size_t len = std::min(in.size() - at, static_cast<size_t>(rng() % (rng() % 2 ? 8 : 9000)));
       merged = census::MergeVerdicts(merged, FastVerdict(in, at, at + len));
@@ -190,7 +191,7 @@ TEST(Utf8Verdict, FastEqualsReferenceOnRandomInputs) {
 
 // Each crafted case in the middle of long valid text, at every place of a
 // 64-byte window: the vector check of valid stretches must see each fault.
-TEST(Utf8Verdict, CraftedCasesInsideLongValidText) {
+TEST(Utf8RangeState, CraftedCasesInsideLongValidText) {
   std::mt19937_64 rng(3629);
   Bytes before = RandomText(rng, 5000, 0), after = RandomText(rng, 5000, 0);
   // Valid to the end: the cut of RandomText may leave a sequence open.
@@ -205,7 +206,7 @@ TEST(Utf8Verdict, CraftedCasesInsideLongValidText) {
       in.insert(in.end(), before.begin(), before.end());
       in.insert(in.end(), c.Input.begin(), c.Input.end());
       in.insert(in.end(), after.begin(), after.end());
-      Utf8Verdict whole = FastVerdict(in, 0, in.size());
+      Utf8RangeState whole = FastVerdict(in, 0, in.size());
       ASSERT_EQ(census::FinishVerdict(whole, CountsOf(in)), census::JudgeReference(in))
           << c.Name << " at " << shift;
       ASSERT_EQ(whole, PlainVerdict(in)) << c.Name << " at " << shift;
@@ -215,11 +216,11 @@ TEST(Utf8Verdict, CraftedCasesInsideLongValidText) {
 
 // The same figures when the bytes are handed over in pieces, as the census
 // reads them.
-TEST(Utf8Verdict, JudgingOnInPiecesIsJudgingAtOnce) {
+TEST(Utf8RangeState, JudgingOnInPiecesIsJudgingAtOnce) {
   std::mt19937_64 rng(865);
   for (int round = 0; round < 100; ++round) {
     Bytes in = RandomText(rng, rng() % 30000, round % 3 == 0 ? 0 : 500);
-    Utf8Verdict piecewise;
+    Utf8RangeState piecewise;
     for (size_t at = 0; at < in.size();) {
       size_t len = std::min(in.size() - at, static_cast<size_t>(rng() % 7000));
       census::JudgeBytes(piecewise, std::span<const uint8_t>(in.data() + at, len));

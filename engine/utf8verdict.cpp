@@ -1,8 +1,10 @@
-#include "census/utf8verdict.h"
+#include "engine/utf8verdict.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "engine/utf8sequence.h"
 
 #if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN)
 #include <immintrin.h>
@@ -11,29 +13,6 @@
 
 namespace census {
 namespace {
-
-// ---------------------------------------------------------------------------
-// The well-formed byte sequences (the Unicode Standard, table 3-7).
-
-struct LeadRule {
-  uint8_t Length;  // 0: not a lead byte; 1: ASCII
-  uint8_t Low, High;  // the range of the second byte
-};
-
-constexpr LeadRule RuleOf(uint8_t b) {
-  if (b < 0x80) return {1, 0, 0};
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};
-  if (b == 0xED) return {3, 0x80, 0x9F};
-  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};  // 80..C1, F5..FF
-}
-
-constexpr bool IsContinuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
-constexpr bool IsLead(uint8_t b) { return RuleOf(b).Length >= 2; }
 
 // ---------------------------------------------------------------------------
 // The decoder as a state machine: each step gives the next state and the
@@ -120,7 +99,7 @@ constexpr std::array<uint64_t, 256> WalkTable = MakeWalkTable();
 // ---------------------------------------------------------------------------
 // The plain step on the body.
 
-void StepBody(Utf8Verdict& v, uint8_t b, int64_t at) {
+void StepBody(Utf8RangeState& v, uint8_t b, int64_t at) {
   Step step = StepOf(v.State, b);
   if (step.Faults > 0) {
     // A sequence cut short is the first fault, before the byte that cut it.
@@ -132,7 +111,7 @@ void StepBody(Utf8Verdict& v, uint8_t b, int64_t at) {
   if (v.State == Utf8Start) v.OpenStart = 0;
 }
 
-void Append(Utf8Verdict& v, uint8_t b) {
+void Append(Utf8RangeState& v, uint8_t b) {
   int64_t at = v.Length++;
   if (at < 3) v.First[static_cast<size_t>(at)] = b;
   if (!v.HasBody) {
@@ -183,7 +162,7 @@ size_t FirstHighByte(const uint8_t* p, size_t n) {
 
 // The open sequence's first byte, when the decoder stands inside one before
 // p[at]: the last lead byte among the three before, or one before p itself.
-int64_t OpenStartBefore(const Utf8Verdict& v, const uint8_t* p, size_t at, int64_t base) {
+int64_t OpenStartBefore(const Utf8RangeState& v, const uint8_t* p, size_t at, int64_t base) {
   for (size_t k = at; k > 0 && at - k < 3; --k) {
     if (!IsContinuation(p[k - 1])) return base + static_cast<int64_t>(k - 1);
   }
@@ -195,7 +174,7 @@ int64_t OpenStartBefore(const Utf8Verdict& v, const uint8_t* p, size_t at, int64
 // step to find it.
 constexpr size_t WalkChunk = 64;
 
-uint64_t WalkBody(Utf8Verdict& v, const uint8_t* p, size_t from, size_t to, int64_t base,
+uint64_t WalkBody(Utf8RangeState& v, const uint8_t* p, size_t from, size_t to, int64_t base,
                      uint64_t shift) {
   for (size_t c = from; c < to; c += WalkChunk) {
     size_t end = std::min(to, c + WalkChunk);
@@ -372,7 +351,7 @@ size_t EndBeforeOpenLead(const uint8_t* p, size_t from, size_t to) {
 // next goes straight to the table walk, as text with faults has them often.
 constexpr size_t StretchSize = 4096;
 
-void JudgeBody(Utf8Verdict& v, const uint8_t* p, size_t from, size_t to, int64_t base) {
+void JudgeBody(Utf8RangeState& v, const uint8_t* p, size_t from, size_t to, int64_t base) {
   uint64_t shift = uint64_t{v.State} * 8;
 #if QUILVEN_UTF8_AVX2
   const bool vectors = HaveAvx2();
@@ -411,9 +390,9 @@ void JudgeBody(Utf8Verdict& v, const uint8_t* p, size_t from, size_t to, int64_t
 
 }  // namespace
 
-void JudgeByte(Utf8Verdict& verdict, uint8_t byte) { Append(verdict, byte); }
+void JudgeByte(Utf8RangeState& verdict, uint8_t byte) { Append(verdict, byte); }
 
-void JudgeBytes(Utf8Verdict& verdict, std::span<const uint8_t> bytes) {
+void JudgeBytes(Utf8RangeState& verdict, std::span<const uint8_t> bytes) {
   size_t i = 0;
   while (i < bytes.size() && !verdict.HasBody) Append(verdict, bytes[i++]);
   if (i == bytes.size()) return;
@@ -424,8 +403,8 @@ void JudgeBytes(Utf8Verdict& verdict, std::span<const uint8_t> bytes) {
     verdict.First[static_cast<size_t>(at)] = bytes[static_cast<size_t>(at - base)];
 }
 
-Utf8Verdict MergeVerdicts(const Utf8Verdict& a, const Utf8Verdict& b) {
-  Utf8Verdict r = a;
+Utf8RangeState MergeVerdicts(const Utf8RangeState& a, const Utf8RangeState& b) {
+  Utf8RangeState r = a;
   // b's head goes on with whatever a left open; the rest of b was decoded
   // from the start of a character, which it is, or a's open sequence ends
   // short at b's first byte after the head.
@@ -450,8 +429,8 @@ Utf8Verdict MergeVerdicts(const Utf8Verdict& a, const Utf8Verdict& b) {
   return r;
 }
 
-Utf8Result FinishVerdict(const Utf8Verdict& v, const std::array<int64_t, 256>& byteCounts) {
-  Utf8Result result;
+Utf8Verdict FinishVerdict(const Utf8RangeState& v, const std::array<int64_t, 256>& byteCounts) {
+  Utf8Verdict result;
   int64_t high = 0, continuations = 0, leads = 0;
   for (int b = 0x80; b < 0x100; ++b) high += byteCounts[b];
   for (int b = 0x80; b < 0xC0; ++b) continuations += byteCounts[b];
@@ -475,48 +454,6 @@ Utf8Result FinishVerdict(const Utf8Verdict& v, const std::array<int64_t, 256>& b
   result.Kind = Utf8Kind::Invalid;
   result.FirstFault = v.HeadLength > 0 ? 0 : v.FirstFault >= 0 ? v.FirstFault : v.OpenStart;
   return result;
-}
-
-Utf8Result JudgeReference(std::span<const uint8_t> input) {
-  Utf8Result r;
-  bool high = false;
-  size_t n = input.size();
-  for (size_t i = 0; i < n;) {
-    uint8_t b = input[i];
-    LeadRule rule = RuleOf(b);
-    if (b >= 0x80) high = true;
-    size_t taken = 1;
-    bool wellFormed = rule.Length != 0;
-    if (rule.Length >= 2) {
-      // The maximal subpart: the lead and every byte after it that the table
-      // allows in its place.
-      while (taken < rule.Length && i + taken < n) {
-        uint8_t next = input[i + taken];
-        bool allowed = taken == 1 ? next >= rule.Low && next <= rule.High : IsContinuation(next);
-        if (!allowed) break;
-        high = true;
-        ++taken;
-      }
-      wellFormed = taken == rule.Length;
-    }
-    if (wellFormed) {
-      r.CodePoints++;
-      if (b >= 0x80) r.BeyondAscii++;
-    } else {
-      if (r.FirstFault < 0) r.FirstFault = static_cast<int64_t>(i);
-      r.Faults++;
-    }
-    i += taken;
-  }
-  if (!high) return {Utf8Kind::PureAscii, static_cast<int64_t>(n), 0, false, -1, 0};
-  if (r.Faults > 0) {
-    r.Kind = Utf8Kind::Invalid;
-    r.CodePoints = r.BeyondAscii = 0;
-    return r;
-  }
-  r.Kind = Utf8Kind::Valid;
-  r.ByteOrderMark = n >= 3 && input[0] == 0xEF && input[1] == 0xBB && input[2] == 0xBF;
-  return r;
 }
 
 }  // namespace census

@@ -16,9 +16,9 @@
 #include <limits>
 #include <span>
 
-#include "census/blockcount.h"
-#include "census/census.h"
-#include "census/utf8verdict.h"
+#include "engine/blockcount.h"
+#include "engine/counters.h"
+#include "engine/utf8verdict.h"
 
 namespace census {
 
@@ -51,7 +51,7 @@ struct RangeSummary {
   RangeCensus Census;
   // The UTF-8 verdict on the same bytes, where the summariser was asked for
   // one; otherwise the verdict on nothing.
-  Utf8Verdict Utf8;
+  Utf8RangeState Utf8;
 
   bool operator==(const RangeSummary&) const = default;
 };
@@ -62,11 +62,14 @@ void AppendRange(RangeSummary& left, const RangeSummary& right);
 // The counters of a census whose input is the summary's range from its start.
 CensusCounterSet CountersOf(const RangeSummary& whole);
 
-// Builds the summary of a range from its bytes in pieces of any size, with
-// the fast block census; the pieces change nothing.
+// The fold of a census: builds the summary of a range from its bytes in
+// pieces of any size, with the fast block census, and joins to it, in input
+// order, summaries of ranges made elsewhere. The pieces change nothing.
 struct RangeSummariser {
   bool StopAtSub = false;
   bool JudgeUtf8 = false;
+  RangeSummary Joined;        // everything before the open range
+  // The open range: the bytes fed since the last summary joined.
   RangeSummary Summary;
   CarryState Carry;
   CensusCounterSet Counters;  // the block census of the bytes after the first LF
@@ -76,7 +79,13 @@ struct RangeSummariser {
 void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false);
 // Adds the next bytes of the range; after the SUB of the stop, nothing.
 void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes);
-// The summary of everything fed.
+// Joins the summary of the range right after everything fed and joined.
+void AppendSummary(RangeSummariser& s, const RangeSummary& next);
+// True once the SUB of the stop has been counted: nothing more is wanted.
+bool SummaryStopped(const RangeSummariser& s);
+// The bytes covered so far, fed and joined.
+int64_t SummaryLength(const RangeSummariser& s);
+// The summary of everything fed and joined.
 RangeSummary FinishSummary(RangeSummariser& s);
 
 // The summary of one range in one go.

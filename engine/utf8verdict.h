@@ -34,7 +34,7 @@ enum Utf8State : uint8_t {
 // rest, its body, is decoded as from the start of a character. What the
 // head means is settled by the merge with the range before, or at the start
 // of the input by FinishVerdict.
-struct Utf8Verdict {
+struct Utf8RangeState {
   int64_t Length = 0;
   std::array<uint8_t, 3> First{};  // the first min(Length, 3) bytes
   uint8_t HeadLength = 0;          // the head: First[0 .. HeadLength)
@@ -44,13 +44,13 @@ struct Utf8Verdict {
   Utf8State State = Utf8Start;  // the decoder at the end of the body
   int64_t OpenStart = 0;      // offset of the sequence still open at the end; 0 when none
 
-  bool operator==(const Utf8Verdict&) const = default;
+  bool operator==(const Utf8RangeState&) const = default;
 };
 
 // What the report says of the whole input.
 enum class Utf8Kind : uint8_t { PureAscii, Valid, Invalid };
 
-struct Utf8Result {
+struct Utf8Verdict {
   Utf8Kind Kind = Utf8Kind::PureAscii;
   int64_t CodePoints = 0;    // PureAscii, Valid: the characters of the input
   int64_t BeyondAscii = 0;   // Valid: those above U+007F
@@ -58,27 +58,23 @@ struct Utf8Result {
   int64_t FirstFault = -1;   // Invalid: offset of the first byte of the first maximal ill-formed subpart
   int64_t Faults = 0;        // Invalid: the U+FFFD a decoder would write
 
-  bool operator==(const Utf8Result&) const = default;
+  bool operator==(const Utf8Verdict&) const = default;
 };
 
 // Appends one byte to the range judged so far: the plain step.
-void JudgeByte(Utf8Verdict& verdict, uint8_t byte);
+void JudgeByte(Utf8RangeState& verdict, uint8_t byte);
 
 // Appends bytes to the range judged so far, exactly as JudgeByte for each
 // would: an all-ASCII skip, a vector check of valid stretches where the
 // processor has AVX2, and a branch-free table walk that counts the faults.
-void JudgeBytes(Utf8Verdict& verdict, std::span<const uint8_t> bytes);
+void JudgeBytes(Utf8RangeState& verdict, std::span<const uint8_t> bytes);
 
 // The verdict on range a followed at once by range b.
-Utf8Verdict MergeVerdicts(const Utf8Verdict& a, const Utf8Verdict& b);
+Utf8RangeState MergeVerdicts(const Utf8RangeState& a, const Utf8RangeState& b);
 
 // The verdict on a whole input, given the verdict on all of it and the
 // census's count of every byte value in it (the characters of valid text
 // are its bytes other than 80..BF; those beyond ASCII its bytes C0..FF).
-Utf8Result FinishVerdict(const Utf8Verdict& verdict, const std::array<int64_t, 256>& byteCounts);
-
-// The meaning of the verdict, one character at a time straight from table
-// 3-7: slow, but plainly right; the others are tested against it.
-Utf8Result JudgeReference(std::span<const uint8_t> input);
+Utf8Verdict FinishVerdict(const Utf8RangeState& verdict, const std::array<int64_t, 256>& byteCounts);
 
 }  // namespace census

@@ -1,4 +1,4 @@
-#include "census/rangesummary.h"
+#include "engine/rangesummary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,18 +99,23 @@ void FeedLeadEscRun(RangeSummariser& s, std::span<const uint8_t> bytes) {
 }
 
 // The census part: the bytes up to the first LF close the lead line, whose
-// length is kept apart from the lines after it.
+// length is kept apart from the lines after it. Until the first LF is seen,
+// each piece is counted whole and only counted again in two, with the
+// counters as they were, when it held one: a range without LF (a run of one
+// byte value) is then never searched for one.
 void FeedCensus(RangeSummariser& s, std::span<const uint8_t> bytes) {
   RangeCensus& c = s.Summary.Census;
   if (s.Summary.Length == 0) c.FirstByte = bytes.front();
   c.LastByte = bytes.back();
   if (s.LeadEscOpen) FeedLeadEscRun(s, bytes);
   if (!c.HasLf) {
+    CarryState carry = s.Carry;
+    CensusCounterSet counters = s.Counters;
+    CountBlock(bytes, false, s.Carry, s.Counters);
+    if (s.Counters.CharCount[LF] == 0) return;
+    s.Carry = carry;
+    s.Counters = counters;
     const void* lf = std::memchr(bytes.data(), LF, bytes.size());
-    if (lf == nullptr) {
-      CountBlock(bytes, false, s.Carry, s.Counters);
-      return;
-    }
     size_t lead = static_cast<size_t>(static_cast<const uint8_t*>(lf) - bytes.data()) + 1;
     CountBlock(bytes.first(lead), false, s.Carry, s.Counters);
     c.HasLf = true;
@@ -137,26 +142,40 @@ void FinishCensus(RangeSummariser& s) {
   }
 }
 
+// The open range joins the rest, and a new one opens after it.
+void CloseOpenRange(RangeSummariser& s) {
+  FinishCensus(s);
+  AppendRange(s.Joined, s.Summary);
+  s.Summary = RangeSummary{};
+  s.Carry = CarryState{};
+  s.Counters = CensusCounterSet{};
+  s.LeadEscOpen = true;
+}
+
 }  // namespace
 
 void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes) {
-  if (s.Summary.Stopped || bytes.empty()) return;
+  if (SummaryStopped(s) || bytes.empty()) return;
   bool stops = false;
-  if (s.StopAtSub) {
-    if (const void* sub = std::memchr(bytes.data(), SUB, bytes.size())) {
-      bytes = bytes.first(static_cast<size_t>(static_cast<const uint8_t*>(sub) - bytes.data()) + 1);
-      stops = true;
-    }
-  }
+  bytes = UpToSubStop(bytes, s.StopAtSub, stops);
   FeedCensus(s, bytes);
   if (s.JudgeUtf8) JudgeBytes(s.Summary.Utf8, bytes);
   s.Summary.Length += static_cast<int64_t>(bytes.size());
   s.Summary.Stopped = stops;
 }
 
+void AppendSummary(RangeSummariser& s, const RangeSummary& next) {
+  CloseOpenRange(s);
+  AppendRange(s.Joined, next);
+}
+
+bool SummaryStopped(const RangeSummariser& s) { return s.Joined.Stopped || s.Summary.Stopped; }
+
+int64_t SummaryLength(const RangeSummariser& s) { return s.Joined.Length + s.Summary.Length; }
+
 RangeSummary FinishSummary(RangeSummariser& s) {
-  FinishCensus(s);
-  return s.Summary;
+  CloseOpenRange(s);
+  return s.Joined;
 }
 
 RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub, bool judgeUtf8) {

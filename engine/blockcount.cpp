@@ -1,4 +1,4 @@
-#include "census/blockcount.h"
+#include "engine/blockcount.h"
 
 #include <algorithm>
 #include <array>
@@ -81,6 +81,15 @@ inline size_t BitCount(uint64_t x) {
 // the piece, which is in the cache by then. With AVX2, pieces of text take
 // the fused pass further down instead.
 
+// The LF of a word that close a CR-LF pair: those with a CR just below
+// them, the CR at the top of the word before (crBefore, 1 or 0) included.
+// crBefore becomes the word's own.
+inline uint64_t PairedLf(uint64_t lf, uint64_t cr, uint64_t& crBefore) {
+  uint64_t paired = lf & (cr << 1 | crBefore);
+  crBefore = cr >> 63;
+  return paired;
+}
+
 struct PieceMasks {
   std::array<uint64_t, PieceWords> Lf;
   std::array<uint64_t, PieceWords> Esc;
@@ -101,8 +110,7 @@ size_t MaskPortably(const uint8_t* p, size_t n, size_t k, PieceMasks& masks) {
     }
     masks.Lf[k] = lf;
     masks.Esc[k] = esc;
-    masks.CrLfCount += static_cast<int64_t>(BitCount(lf & (cr << 1 | masks.CrBefore)));
-    masks.CrBefore = cr >> 63;
+    masks.CrLfCount += static_cast<int64_t>(BitCount(PairedLf(lf, cr, masks.CrBefore)));
   }
   return k;
 }
@@ -128,8 +136,7 @@ size_t MaskSse2(const uint8_t* p, size_t n, PieceMasks& masks) {
     }
     masks.Lf[k] = lf;
     masks.Esc[k] = esc;
-    masks.CrLfCount += static_cast<int64_t>(BitCount(lf & (cr << 1 | masks.CrBefore)));
-    masks.CrBefore = cr >> 63;
+    masks.CrLfCount += static_cast<int64_t>(BitCount(PairedLf(lf, cr, masks.CrBefore)));
   }
   return MaskPortably(p, n, k, masks);
 }
@@ -155,8 +162,7 @@ __attribute__((target("avx2,popcnt"))) size_t MaskAvx2(const uint8_t* p, size_t 
     uint64_t lf = lfLo | lfHi << 32, cr = crLo | crHi << 32;
     masks.Lf[k] = lf;
     masks.Esc[k] = escLo | escHi << 32;
-    crLfCount += __builtin_popcountll(lf & (cr << 1 | crBefore));
-    crBefore = cr >> 63;
+    crLfCount += __builtin_popcountll(PairedLf(lf, cr, crBefore));
   }
   masks.CrBefore = crBefore;
   masks.CrLfCount += crLfCount;
@@ -210,18 +216,20 @@ struct LineWalk {
 // Up to these lengths the tests below are cheaper than walking the LF.
 constexpr int64_t TestedLength = 8;
 
-// Whether two LF of m lie at most `length` apart: a line between them
-// shorter than `length`.
-bool HasLineShorterThan(uint64_t m, int64_t length) {
+// False only when no two LF of m lie at most `length` apart, no line
+// between them shorter than `length`; beyond TestedLength it does not look
+// and answers true.
+bool MayHaveLineShorterThan(uint64_t m, int64_t length) {
   if (length > TestedLength) return true;
   uint64_t near = 0;
   for (int64_t d = 1; d <= length; ++d) near |= m & (m >> d);
   return near != 0;
 }
 
-// Whether m holds more than `length` clear bits in a row between its first
-// and its last LF: a line between them longer than `length`.
-bool HasLineLongerThan(uint64_t m, int first, int last, int64_t length) {
+// False only when m holds no more than `length` clear bits in a row between
+// its first and its last LF, no line between them longer than `length`;
+// beyond TestedLength it does not look and answers true.
+bool MayHaveLineLongerThan(uint64_t m, int first, int last, int64_t length) {
   if (last - first - 1 <= length) return false;  // no room between them for one
   if (length > TestedLength) return true;
   uint64_t between = (~uint64_t{0} << first) & (~uint64_t{0} >> (63 - last)) & ~m;
@@ -235,7 +243,7 @@ bool HasLineLongerThan(uint64_t m, int first, int last, int64_t length) {
 inline bool InnerLinesMatter(const LineWalk& w, uint64_t m, int first, int last) {
   if (w.MaxLength >= 62 && w.MinLength <= 1) return w.MinLength == 1 && (m & (m >> 1)) != 0;
   return first < last &&
-         (HasLineShorterThan(m, w.MinLength) || HasLineLongerThan(m, first, last, w.MaxLength));
+         (MayHaveLineShorterThan(m, w.MinLength) || MayHaveLineLongerThan(m, first, last, w.MaxLength));
 }
 
 // The same for the fused pass, where a mispredicted branch also throws away
@@ -251,8 +259,8 @@ inline bool InnerLinesMayMatter(const LineWalk& w, uint64_t m, int first, int la
   bool maybeShorter = (w.MinLength > TestedLength) | ((m & near) != 0);
   bool maybeLonger = last - first - 1 > w.MaxLength;
   if (!((maybeShorter | maybeLonger) & (first < last))) return false;
-  return (maybeShorter && HasLineShorterThan(m, w.MinLength)) ||
-         HasLineLongerThan(m, first, last, w.MaxLength);
+  return (maybeShorter && MayHaveLineShorterThan(m, w.MinLength)) ||
+         MayHaveLineLongerThan(m, first, last, w.MaxLength);
 }
 
 void WalkInnerLines(LineWalk& w, uint64_t m, int first) {
@@ -343,10 +351,6 @@ bool WalkEscByRun(const uint8_t* p, size_t n, const uint64_t* masks, size_t word
 // So the ESC taken as followers need no count of their own: with E the ESC
 // of the piece, O the other followers and c the first byte's being a
 // follower, E + c = 2 * taken + O + pending.
-struct EscWordWalk {
-  uint64_t CarryIn;        // the word's first byte is the follower of an ESC before it
-  int64_t OtherFollowers;  // followers that are not ESC
-};
 
 // Follower counts in four tables taken in turn: on "ESC x" repeated every
 // follower is the same byte, and one table would make each increment wait
@@ -356,34 +360,52 @@ constexpr size_t FollowerTables = 4;
 constexpr size_t UntestedFollowers = 4;
 using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
 
-// One word of `valid` bytes (64 but for the last word of a piece).
-inline void WalkEscWord(const uint8_t* q, uint64_t escMask, size_t valid, EscWordWalk& w,
-                        FollowerTableSet& tables) {
+// The followers of the ESC of one word, ESC among them, with the first
+// byte's when carryIn is 1; carryIn becomes whether the word's last ESC
+// takes the next word's first byte.
+[[gnu::always_inline]] inline uint64_t FollowerMask(uint64_t escMask, uint64_t& carryIn) {
   constexpr uint64_t EvenBits = 0x5555555555555555ull, OddBits = ~EvenBits;
-  uint64_t esc = escMask & ~w.CarryIn;  // a follower is no leader
+  uint64_t esc = escMask & ~carryIn;  // a follower is no leader
   uint64_t starts = esc & ~(esc << 1);
   uint64_t evenRuns = esc & ~(esc + (starts & EvenBits));
   uint64_t oddRuns = esc ^ evenRuns;
-  uint64_t follows = (evenRuns << 1 & OddBits) | (oddRuns << 1 & EvenBits) | w.CarryIn;
-  w.CarryIn = oddRuns >> 63;
+  uint64_t follows = (evenRuns << 1 & OddBits) | (oddRuns << 1 & EvenBits) | carryIn;
+  carryIn = oddRuns >> 63;
+  return follows;
+}
+
+// The followers other than ESC of one word of `valid` bytes (64 but for the
+// last word of a piece) into the tables; returns them as a mask. The first
+// Untested go to the tables without a test, with an increment of 0 at a
+// byte that is there where there is none: in text dense with ESC a word
+// holds up to four about nine times in ten, and a loop that ends at random
+// would mispredict its end.
+template <size_t Untested>
+[[gnu::always_inline]] inline uint64_t FollowWord(const uint8_t* q, uint64_t escMask, size_t valid,
+                                                  uint64_t& carryIn, FollowerTableSet& tables) {
+  uint64_t follows = FollowerMask(escMask, carryIn);
   if (valid < 64) {  // a follower after the last byte waits for the next piece
-    w.CarryIn = follows >> valid & 1;
+    carryIn = follows >> valid & 1;
     follows &= ~(~uint64_t{0} << valid);
   }
-  uint64_t others = follows & ~escMask;
-  // Mostly one or none a word: two are taken without a test, with an
-  // increment of 0 at a byte that is there where there is none.
-  uint64_t lastByte = uint64_t{1} << (valid - 1);
-  tables[0][q[std::countr_zero(others | lastByte)]] += others != 0;
-  w.OtherFollowers += others != 0;
-  others &= others - 1;
-  tables[1][q[std::countr_zero(others | lastByte)]] += others != 0;
-  w.OtherFollowers += others != 0;
-  others &= others - 1;
-  for (size_t t = 2; others != 0; others &= others - 1, ++t) {
-    tables[t % FollowerTables][q[std::countr_zero(others)]]++;
-    w.OtherFollowers++;
+  uint64_t others = follows & ~escMask, rest = others;
+  const uint64_t lastByte = uint64_t{1} << (valid - 1);
+#pragma GCC unroll 8
+  for (size_t t = 0; t < Untested; ++t) {
+    tables[t % FollowerTables][q[std::countr_zero(rest | lastByte)]] += rest != 0;
+    rest &= rest - 1;
   }
+  for (size_t t = Untested; rest != 0; rest &= rest - 1, ++t) {
+    tables[t % FollowerTables][q[std::countr_zero(rest)]]++;
+  }
+  return others;
+}
+
+// The ESC ESC combinations of a stretch, from its ESC, whether its first
+// byte follows an ESC before it, its other followers and whether its last
+// ESC still waits (the count above).
+inline int64_t EscPairs(int64_t escCount, bool followsFirst, int64_t otherFollowers, bool pending) {
+  return (escCount + (followsFirst ? 1 : 0) - otherFollowers - (pending ? 1 : 0)) / 2;
 }
 
 // The followers other than ESC go to the tables, the ESC ESC pairs straight
@@ -391,12 +413,19 @@ inline void WalkEscWord(const uint8_t* q, uint64_t escMask, size_t valid, EscWor
 bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t words,
                    bool followsFirst, int64_t escCount, FollowerTableSet& tables,
                    CountSet& followers) {
-  EscWordWalk w{followsFirst ? uint64_t{1} : 0, 0};
+  uint64_t carryIn = followsFirst ? 1 : 0;
+  int64_t otherFollowers = 0;
   size_t whole = n / 64;
-  for (size_t k = 0; k < whole; ++k) WalkEscWord(p + k * 64, masks[k], 64, w, tables);
-  if (whole < words) WalkEscWord(p + whole * 64, masks[whole], n % 64, w, tables);
-  bool pending = w.CarryIn != 0;
-  followers[ESC] += (escCount + (followsFirst ? 1 : 0) - w.OtherFollowers - (pending ? 1 : 0)) / 2;
+  for (size_t k = 0; k < whole; ++k) {
+    uint64_t others = FollowWord<2>(p + k * 64, masks[k], 64, carryIn, tables);
+    otherFollowers += static_cast<int64_t>(BitCount(others));
+  }
+  if (whole < words) {
+    uint64_t others = FollowWord<2>(p + whole * 64, masks[whole], n % 64, carryIn, tables);
+    otherFollowers += static_cast<int64_t>(BitCount(others));
+  }
+  bool pending = carryIn != 0;
+  followers[ESC] += EscPairs(escCount, followsFirst, otherFollowers, pending);
   return pending;
 }
 
@@ -458,33 +487,6 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
 #define QUILVEN_FUSED __attribute__((target("avx2,popcnt,bmi")))
 
-// The ESC followers other than ESC of one whole word, as WalkEscWord finds
-// them; returns them as a mask. The first few go to the tables without a
-// test (an increment of 0 where there is none): in text dense with ESC a
-// word holds up to four about nine times in ten, and a loop that ends at
-// random would mispredict its end.
-QUILVEN_FUSED inline uint64_t FollowWord(const uint8_t* q, uint64_t escMask, uint64_t& carryIn,
-                                         FollowerTableSet& tables) {
-  constexpr uint64_t EvenBits = 0x5555555555555555ull, OddBits = ~EvenBits;
-  uint64_t esc = escMask & ~carryIn;
-  uint64_t starts = esc & ~(esc << 1);
-  uint64_t evenRuns = esc & ~(esc + (starts & EvenBits));
-  uint64_t oddRuns = esc ^ evenRuns;
-  uint64_t follows = (evenRuns << 1 & OddBits) | (oddRuns << 1 & EvenBits) | carryIn;
-  carryIn = oddRuns >> 63;
-  uint64_t others = follows & ~escMask, rest = others;
-  constexpr uint64_t LastByte = uint64_t{1} << 63;
-#pragma GCC unroll 8
-  for (size_t t = 0; t < UntestedFollowers; ++t) {
-    tables[t % FollowerTables][q[std::countr_zero(rest | LastByte)]] += rest != 0;
-    rest &= rest - 1;
-  }
-  for (size_t t = 0; rest != 0; rest &= rest - 1, ++t) {
-    tables[t % FollowerTables][q[std::countr_zero(rest)]]++;
-  }
-  return others;
-}
-
 QUILVEN_FUSED inline uint64_t EqualMask64(__m256i lo, __m256i hi, __m256i value) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, value)))} |
          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, value)))} << 32;
@@ -525,18 +527,16 @@ QUILVEN_FUSED size_t CountWordsFused(const uint8_t* p, size_t n, PieceState& s) 
       std::memcpy(&b, q + i + 8, 8);
       CountWordPair(a, b, t);
     }
-    tallies += static_cast<uint64_t>(__builtin_popcountll(lf & (cr << 1 | crBefore)));
-    crBefore = cr >> 63;
+    tallies += static_cast<uint64_t>(__builtin_popcountll(PairedLf(lf, cr, crBefore)));
     WalkLineWord<true>(lines, lf, q - p);
-    uint64_t others = FollowWord(q, em, carryIn, followers);
+    uint64_t others = FollowWord<UntestedFollowers>(q, em, 64, carryIn, followers);
     tallies += static_cast<uint64_t>(__builtin_popcountll(others)) << 32;
   }
   size_t done = words * 64;
   int64_t escCount = CountOf(t, ESC) - escBefore;
   auto otherFollowers = static_cast<int64_t>(tallies >> 32);
   bool pending = carryIn != 0;
-  counters.EscFollowerCount[ESC] +=
-      (escCount + (followsFirst ? 1 : 0) - otherFollowers - (pending ? 1 : 0)) / 2;
+  counters.EscFollowerCount[ESC] += EscPairs(escCount, followsFirst, otherFollowers, pending);
   counters.MinLineLength = lines.MinLength;
   counters.MaxLineLength = lines.MaxLength;
   counters.CrLfCount += static_cast<int64_t>(tallies & 0xffffffff);
@@ -586,15 +586,10 @@ void CountPieceFast(const uint8_t* p, size_t n, PieceState& s) {
 void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
                 CensusCounterSet& counters) {
   if (carry.Stopped || block.empty()) return;
+  bool stops = false;
+  block = UpToSubStop(block, stopAtSub, stops);
   const uint8_t* p = block.data();
   size_t n = block.size();
-  bool stops = false;
-  if (stopAtSub) {
-    if (const void* sub = std::memchr(p, SUB, n)) {
-      n = static_cast<size_t>(static_cast<const uint8_t*>(sub) - p) + 1;
-      stops = true;
-    }
-  }
   // The 32-bit sub-table counters are emptied often enough never to overflow.
   constexpr size_t TablePieces = (size_t{1} << 30) / PieceSize;
   SubTableSet tables{};
@@ -614,68 +609,6 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
   if (stops) {
     carry.Stopped = true;
     carry.PendingCr = carry.PendingEsc = false;
-  }
-}
-
-// A plain byte loop over the block; the meaning that the fast version keeps.
-void CountBlockPlain(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
-                     CensusCounterSet& counters) {
-  size_t i = 0;
-  if (carry.Stopped) return;
-  if (!block.empty()) {
-    if (carry.PendingCr && block[0] == LF) counters.CrLfCount++;
-    if (carry.PendingEsc) {
-      counters.EscFollowerCount[block[0]]++;
-      if (block[0] == ESC) {  // the second ESC of a pair is taken with the first
-        counters.CharCount[ESC]++;
-        carry.LineLength++;
-        i = 1;
-      }
-    }
-    carry.PendingCr = carry.PendingEsc = false;
-  }
-  for (; i < block.size(); ++i) {
-    uint8_t c = block[i];
-    counters.CharCount[c]++;
-    switch (c) {
-      case CR:
-        if (i + 1 < block.size()) {
-          if (block[i + 1] == LF) counters.CrLfCount++;
-        } else {
-          carry.PendingCr = true;
-        }
-        carry.LineLength++;
-        break;
-      case LF:
-        if (carry.LineLength < counters.MinLineLength) counters.MinLineLength = carry.LineLength;
-        if (carry.LineLength > counters.MaxLineLength) counters.MaxLineLength = carry.LineLength;
-        carry.LineLength = 0;
-        break;
-      case ESC:
-        carry.LineLength++;
-        if (i + 1 < block.size()) {
-          uint8_t n = block[i + 1];
-          counters.EscFollowerCount[n]++;
-          if (n == ESC) {
-            counters.CharCount[ESC]++;
-            carry.LineLength++;
-            ++i;
-          }
-        } else {
-          carry.PendingEsc = true;
-        }
-        break;
-      case SUB:
-        carry.LineLength++;
-        if (stopAtSub) {
-          carry.Stopped = true;
-          return;
-        }
-        break;
-      default:
-        carry.LineLength++;
-        break;
-    }
   }
 }
 

@@ -1,0 +1,30 @@
+// The figures that the text report and the JSON document write alike: the
+// program's version and the mean line length's text. Pure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace census {
+
+#ifndef QUILVEN_VERSION
+#error "QUILVEN_VERSION is set by the build from the CMake project version"
+#endif
+
+// The program's version, from the build's project version, and the text
+// written for --version.
+inline constexpr std::string_view ProgramVersion = QUILVEN_VERSION;
+inline constexpr std::string_view VersionText = "QUILVEN v. " QUILVEN_VERSION;
+
+// The non-negative quotient with exactly two decimals: its exact binary
+// value cut after the second decimal and raised by one hundredth when the
+// third decimal is 5 or more. So 37.125 gives 37.13, and 2.675, which a
+// double holds just below, gives 2.67.
+std::string FormatTwoDecimals(double quotient);
+
+// The mean line length: total over lineEnds (lineEnds > 0), as a double
+// quotient with two decimals.
+std::string FormatMean(int64_t total, int64_t lineEnds);
+
+}  // namespace census
