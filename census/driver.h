@@ -43,11 +43,13 @@ inline constexpr std::string_view ProgramVersion = QUILVEN_VERSION;
 inline constexpr std::string_view VersionText = "QUILVEN v. " QUILVEN_VERSION;
 
 // What the run writes: the text report, or the census as one JSON document
-// (--json anywhere before "--").
-enum class ReportForm { Text, Json };
+// (--json anywhere before "--"), or the byte map (--map likewise).
+enum class ReportForm { Text, Json, Map };
 
 // The switch that asks for the JSON document.
 inline constexpr const char* JsonSwitch = "--json";
+// The switch that asks for the byte map.
+inline constexpr const char* MapSwitch = "--map";
 
 // Either ends the program (help shown, version written, a parameter error)
 // or returns with the settings established, the input open and
