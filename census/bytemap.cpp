@@ -101,12 +101,15 @@ void AppendFigures(std::string& out, const CensusCounterSet& counters, const Map
   std::string line = " Total: " + std::to_string(total) + " bytes, " + std::to_string(lineEnds) +
                      " LF's";
   // As in the report: no line figures where no line has ended.
-  if (lineEnds > 0) {
-    line += "; line length min " + std::to_string(counters.MinLineLength) + ", mean " +
-            FormatMean(total, lineEnds) + ", max " + std::to_string(counters.MaxLineLength) +
-            "; " + std::to_string(counters.CrLfCount) + " CR-LF";
+  if (lineEnds == 0) {
+    AppendLine(out, line, style);
+    return;
   }
-  AppendLine(out, line, style);
+  AppendLine(out, line + ", " + std::to_string(counters.CrLfCount) + " CR-LF", style);
+  AppendLine(out,
+             " Lines: min " + std::to_string(counters.MinLineLength) + ", mean " +
+                 FormatMean(total, lineEnds) + ", max " + std::to_string(counters.MaxLineLength),
+             style);
 }
 
 void AppendVerdict(std::string& out, const decltype(CensusCounterSet::Utf8)& v,
@@ -153,9 +156,7 @@ void AppendRows(std::string& out, const CensusCounterSet& counters, const Option
 }
 
 void AppendLegend(std::string& out, const MapStyle& style) {
-  AppendLine(out, " Rows 0_ to F_ by the high hex digit. Counts rounded down: 1.0k is 1000-1099.",
-             style);
-  AppendLine(out, " No glyph shows for 00, 20 (space) and FF. Units: k 10^3, M 10^6, G, T, P, E.",
+  AppendLine(out, " Rows: high digit 0-F. Counts rounded down, 1.0k: 1000-1099. No glyph: 00 20 FF",
              style);
   if (!style.Colour) return;
   std::string kinds = " Glyphs: ";
