@@ -61,8 +61,14 @@ Seen RunAtTerminal(const std::vector<std::string>& args, const std::vector<std::
       break;  // EIO once the program has gone
     }
   }
+  // The terminal's last writer may close it a moment before it exits.
   int status = 0;
-  if (::waitpid(pid, &status, WNOHANG) != pid) {
+  bool exited = false;
+  while (!exited && std::chrono::steady_clock::now() < end) {
+    exited = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!exited) ::usleep(1000);
+  }
+  if (!exited) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     ADD_FAILURE() << "the program did not end";
