@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "census/bytemap.h"
 #include "census/census.h"
 #include "census/json.h"
 #include "census/parallel.h"
@@ -73,15 +74,22 @@ void WriteVersion() {
   if (code != 0) platform::FatalError(code, "write version");
 }
 
-// The arguments without every --json before the first "--", which no file
-// name can be (a file of that name is "./--json", or given after "--").
-std::vector<std::string> WithoutJsonSwitch(std::span<const std::string> args, bool& found) {
+// The arguments without every --json and --map before the first "--",
+// which no file name can be (a file of that name is "./--json", or given
+// after "--").
+std::vector<std::string> WithoutOwnSwitches(std::span<const std::string> args, bool& json,
+                                            bool& map) {
   std::vector<std::string> rest;
   bool optionsEnded = false;
-  found = false;
+  json = false;
+  map = false;
   for (const std::string& arg : args) {
     if (!optionsEnded && arg == JsonSwitch) {
-      found = true;
+      json = true;
+      continue;
+    }
+    if (!optionsEnded && arg == MapSwitch) {
+      map = true;
       continue;
     }
     if (arg == "--") optionsEnded = true;
@@ -107,6 +115,13 @@ void WriteJsonReport() {
   platform::StreamWrite(ReportOutput, JsonDocument(CensusCounters, OptionFlags, input));
 }
 
+// The map's header holds the totals, so all of it follows the census.
+void WriteMapReport() {
+  std::string path = InputPathText();
+  RunCensus();
+  WriteByteMap(path);
+}
+
 // "-h" alone asks for the help as "--help" does, unless a file of that name
 // exists: then it is the input, as every existing file named is.
 bool AsksForHelp(std::span<const std::string> args) {
@@ -128,8 +143,10 @@ ReportForm Initialise(std::span<const std::string> args) {
   }
 
   bool json = false;
-  std::vector<std::string> rest = WithoutJsonSwitch(args, json);
+  bool map = false;
+  std::vector<std::string> rest = WithoutOwnSwitches(args, json, map);
   params::ParseCommandLine(rest, ParamTable.data(), ParamCount, OptionTable.data(), OptionCount);
+  if (json && map) params::ReportParamError("--json and --map cannot be given together");
 
   OptionFlags.EscList = IsOn(EscListOption);
   OptionFlags.Details = IsOn(DetailsOption);
@@ -154,6 +171,7 @@ ReportForm Initialise(std::span<const std::string> args) {
     params::ReportParamError("Report file is the input file: " + OutputName);
 
   platform::StreamCreate(ReportOutput, OutputName);
+  if (map) return ReportForm::Map;
   return json ? ReportForm::Json : ReportForm::Text;
 }
 
@@ -165,10 +183,16 @@ int RunProgram(int argc, char** argv) {
   national::InitNationalTables(platform::SystemDosServices());
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (Initialise(args) == ReportForm::Json) {
-    WriteJsonReport();
-  } else {
-    WriteTextReport();
+  switch (Initialise(args)) {
+    case ReportForm::Json:
+      WriteJsonReport();
+      break;
+    case ReportForm::Map:
+      WriteMapReport();
+      break;
+    case ReportForm::Text:
+      WriteTextReport();
+      break;
   }
 
   CloseInput();

@@ -1,0 +1,222 @@
+// The byte map at an 80 by 25 terminal: the program on a pseudo-terminal,
+// its screen read through libvterm cell by cell.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "census/bytemap.h"
+#include "platform/glyphs.h"
+#include "tests/census_support.h"
+#include "tests/help_vterm.h"
+
+namespace {
+
+struct Seen {
+  std::string Terminal;
+  int ExitCode = -1;
+};
+
+// Runs the program with every standard stream on a new 80x25
+// pseudo-terminal and the environment given, and collects what reached it.
+Seen RunAtTerminal(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+  Seen seen;
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    ADD_FAILURE() << "forkpty";
+    return seen;
+  }
+  if (pid == 0) {
+    std::vector<std::string> argStore{QUILVEN_BINARY};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<std::string> envStore = environment;
+    std::vector<char*> argv, envp;
+    for (std::string& a : argStore) argv.push_back(a.data());
+    for (std::string& e : envStore) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    ::execve(QUILVEN_BINARY, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      seen.Terminal.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;  // EIO once the program has gone
+    }
+  }
+  // The terminal's last writer may close it a moment before it exits.
+  int status = 0;
+  bool exited = false;
+  while (!exited && std::chrono::steady_clock::now() < end) {
+    exited = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!exited) ::usleep(1000);
+  }
+  if (!exited) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the program did not end";
+  }
+  ::close(master);
+  seen.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return seen;
+}
+
+struct ExpectedCount {
+  uint8_t Code;
+  int64_t Count;
+  const char* Shown;
+};
+
+// The counts of the crafted file: every step of the compact form.
+constexpr std::array<ExpectedCount, 9> Counts{{
+    {'A', 1, "   1"},
+    {'B', 999, " 999"},
+    {'C', 1000, "1.0k"},
+    {'D', 999999, "999k"},
+    {'E', 1000000, "1.0M"},
+    {'\n', 4, "   4"},
+    {0x1B, 12, "  12"},
+    {0x86, 12345, " 12k"},
+    {' ', 0, "    "},
+}};
+
+std::string CraftedBytes() {
+  std::string bytes;
+  for (const ExpectedCount& c : Counts) {
+    if (c.Code != '\n') bytes.append(static_cast<size_t>(c.Count), static_cast<char>(c.Code));
+    if (c.Code == 'A' || c.Code == 'C' || c.Code == 'E' || c.Code == 0x86) bytes += '\n';
+  }
+  return bytes;
+}
+
+int64_t CountOf(uint8_t code) {
+  for (const ExpectedCount& c : Counts)
+    if (c.Code == code) return c.Count;
+  return 0;
+}
+
+// The map's rows on the screen: the name, the two figure lines, the column
+// labels, then 00h-0Fh.
+constexpr int FirstMapRow = 5;
+int RowOf(uint8_t code) { return FirstMapRow + code / 16; }
+int GlyphColumn(uint8_t code) { return 5 * (code % 16) + 5; }
+
+std::string CountText(const vt::Terminal& term, uint8_t code) {
+  std::string text;
+  for (int column = GlyphColumn(code) - 4; column < GlyphColumn(code); ++column)
+    platform::AppendUtf8(text, vt::CharAt(term, column, RowOf(code)));
+  return text;
+}
+
+// The index of an indexed colour; -1 for the default one.
+int ColourIndex(const VTermColor& colour) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
+  return colour.indexed.idx;
+}
+
+struct MapScreen {
+  censustest::ScratchDir Dir;
+  std::string Input = Dir.File("crafted.bin");
+  Seen Run;
+  vt::Terminal Term;
+
+  explicit MapScreen(const std::vector<std::string>& environment) {
+    censustest::WriteFileBytes(Input, CraftedBytes());
+    Run = RunAtTerminal({Input, "--map"}, environment);
+    Term = vt::Open(25, 80);
+    vt::Feed(Term, Run.Terminal);
+  }
+  ~MapScreen() { vt::Close(Term); }
+};
+
+// Every cell where it belongs, with its glyph and its count, and nothing
+// scrolled off: the name stands on the first row and the prompt finds a
+// row of its own below the legend.
+void ExpectEveryCell(const MapScreen& screen) {
+  const vt::Terminal& term = screen.Term;
+  EXPECT_EQ(vt::RowText(term, 1), " Byte map of: " + screen.Input);
+  EXPECT_EQ(vt::RowText(term, 2), " Total: 2014360 bytes, 4 LF's, 0 CR-LF");
+  EXPECT_EQ(vt::RowText(term, 4).substr(0, 10), "   _0   _1");
+  for (int c = 0; c < 256; ++c) {
+    auto code = static_cast<uint8_t>(c);
+    EXPECT_EQ(vt::CharAt(term, GlyphColumn(code), RowOf(code)), platform::Cp865Glyphs[code])
+        << "glyph of " << c;
+    std::string count = census::CompactCount(CountOf(code));
+    EXPECT_EQ(CountText(term, code), std::string(4 - count.size(), ' ') + count) << "count of " << c;
+  }
+  for (const ExpectedCount& c : Counts) EXPECT_EQ(CountText(term, c.Code), c.Shown) << c.Shown;
+  EXPECT_LE(vt::Cursor(term).second, 25);
+  EXPECT_EQ(vt::RowText(term, vt::Cursor(term).second), "");
+}
+
+TEST(MapAtTerminal, EveryCellWithItsGlyphCountAndColours) {
+  MapScreen screen({"TERM=xterm"});
+  ASSERT_EQ(screen.Run.ExitCode, 0) << screen.Run.Terminal;
+  ExpectEveryCell(screen);
+  const vt::Terminal& term = screen.Term;
+
+  // The count's background by its order of magnitude, none for no count.
+  struct Shade {
+    uint8_t Code;
+    int Background;
+  };
+  for (const Shade& s : {Shade{'A', 4}, Shade{'\x1b', 6}, Shade{'B', 2}, Shade{'C', 3},
+                         Shade{0x86, 1}, Shade{'D', 5}, Shade{'E', 7}, Shade{'F', -1}}) {
+    for (int column = GlyphColumn(s.Code) - 4; column < GlyphColumn(s.Code); ++column)
+      EXPECT_EQ(ColourIndex(vt::Cell(term, column, RowOf(s.Code)).bg), s.Background)
+          << "byte " << int{s.Code} << " column " << column;
+  }
+  // The glyph's colour by its kind, on the terminal's own background.
+  EXPECT_EQ(ColourIndex(vt::Cell(term, GlyphColumn(0x1B), RowOf(0x1B)).fg), 1);
+  EXPECT_EQ(ColourIndex(vt::Cell(term, GlyphColumn(0x7F), RowOf(0x7F)).fg), 1);
+  EXPECT_EQ(ColourIndex(vt::Cell(term, GlyphColumn('A'), RowOf('A')).fg), -1);
+  EXPECT_TRUE(vt::BoldAt(term, GlyphColumn('A'), RowOf('A')));
+  EXPECT_TRUE(vt::BoldAt(term, GlyphColumn('7'), RowOf('7')));
+  EXPECT_EQ(ColourIndex(vt::Cell(term, GlyphColumn('+'), RowOf('+')).fg), 2);
+  EXPECT_FALSE(vt::BoldAt(term, GlyphColumn('+'), RowOf('+')));
+  EXPECT_EQ(ColourIndex(vt::Cell(term, GlyphColumn(0x86), RowOf(0x86)).fg), 5);
+  EXPECT_EQ(ColourIndex(vt::Cell(term, GlyphColumn(0x86), RowOf(0x86)).bg), -1);
+}
+
+bool AnyColourOrBold(const vt::Terminal& term) {
+  for (int row = 1; row <= term.Rows; ++row)
+    for (int column = 1; column <= term.Columns; ++column) {
+      VTermScreenCell cell = vt::Cell(term, column, row);
+      if (ColourIndex(cell.fg) != -1 || ColourIndex(cell.bg) != -1 || cell.attrs.bold) return true;
+    }
+  return false;
+}
+
+TEST(MapAtTerminal, NoColourWithNoColorOrADumbTerminal) {
+  for (const std::vector<std::string>& environment :
+       {std::vector<std::string>{"TERM=xterm", "NO_COLOR="},
+        std::vector<std::string>{"NO_COLOR=1", "TERM=xterm"},
+        std::vector<std::string>{"TERM=dumb"}, std::vector<std::string>{}}) {
+    MapScreen screen(environment);
+    SCOPED_TRACE(environment.empty() ? "no TERM" : environment.back());
+    ASSERT_EQ(screen.Run.ExitCode, 0) << screen.Run.Terminal;
+    ExpectEveryCell(screen);
+    EXPECT_FALSE(AnyColourOrBold(screen.Term));
+    EXPECT_EQ(screen.Run.Terminal.find('\x1b'), std::string::npos);
+  }
+}
+
+}  // namespace
