@@ -92,6 +92,9 @@ run() {  # binary, threads ("" for the default), how (file/pipe), input, options
   [ -n "$threads" ] && env_args=(QUILVEN_THREADS="$threads")
   local code=0
   if [ "$how" = pipe ]; then
+    # With no argument at all the program shows its help: /D (on, as by
+    # default) makes it count standard input instead.
+    [ $# -eq 0 ] && set -- /D
     cat "$input" | env "${env_args[@]}" "$bin" "$@" >"$dir/out/stdout" 2>"$dir/out/stderr" || code=$?
   else
     env "${env_args[@]}" "$bin" "$input" "$@" >"$dir/out/stdout" 2>"$dir/out/stderr" </dev/null || code=$?
@@ -115,7 +118,7 @@ for input in *; do
         if ! cmp -s "$dir/out/old" "$dir/out/new"; then
           differences=$((differences + 1))
           echo "DIFFERS: $input [$options] threads=${threads:-default} $how"
-          diff "$dir/out/old" "$dir/out/new" | head -20
+          diff "$dir/out/old" "$dir/out/new" | head -20 || true
         fi
       done
     done
