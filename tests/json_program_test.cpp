@@ -244,6 +244,10 @@ const NameCase NameCases[] = {
     {"caf\xe9.txt", "caf" + Fffd + ".txt"},
     {"\xff\xfe", Fffd + Fffd},
     {"cut\xe2\x82", "cut" + Fffd + Fffd},
+    // A lead byte where a sequence wants its third or fourth byte begins a
+    // sequence of its own.
+    {"x\xe2\x82\xc3\xa6.txt", "x" + Fffd + Fffd + "\xc3\xa6.txt"},
+    {"x\xf0\x9f\x98\xc3\xa6.txt", "x" + Fffd + Fffd + Fffd + "\xc3\xa6.txt"},
     {"\x91\x9b\x86.txt", Fffd + Fffd + Fffd + ".txt"},
     {"\xc3\xa6\xc3\xb8\xc3\xa5-\xe2\x82\xac.txt", "\xc3\xa6\xc3\xb8\xc3\xa5-\xe2\x82\xac.txt"},
     {"q\"uo\\te\x01\x1f\t\n\x7f\x1b[31m.txt", "q\"uo\\te\x01\x1f\t\n\x7f\x1b[31m.txt"},

@@ -11,11 +11,8 @@ target_compile_definitions(map_program_tests PRIVATE QUILVEN_SOURCE_DIR="${CMAKE
 add_dependencies(map_program_tests quilven)
 gtest_discover_tests(map_program_tests)
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 add_executable(map_terminal_tests map_terminal_test.cpp)
-target_link_libraries(map_terminal_tests PRIVATE census_test_support PkgConfig::VTERM util
+target_link_libraries(map_terminal_tests PRIVATE census_test_support quilven_test_pty
   GTest::gtest_main)
-target_compile_definitions(map_terminal_tests PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>")
 add_dependencies(map_terminal_tests quilven)
 gtest_discover_tests(map_terminal_tests)

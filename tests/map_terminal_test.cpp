@@ -3,21 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "census/bytemap.h"
 #include "platform/glyphs.h"
 #include "tests/census_support.h"
 #include "tests/help_vterm.h"
+#include "tests/pty_launcher.h"
 
 namespace {
 
@@ -27,54 +22,27 @@ struct Seen {
 };
 
 // Runs the program with every standard stream on a new 80x25
-// pseudo-terminal and the environment given, and collects what reached it.
+// pseudo-terminal, its controlling one, and the environment given (and
+// nothing else), and collects what reached it.
 Seen RunAtTerminal(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
   Seen seen;
-  winsize size{25, 80, 0, 0};
-  int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    ADD_FAILURE() << "forkpty";
-    return seen;
-  }
-  if (pid == 0) {
-    std::vector<std::string> argStore{QUILVEN_BINARY};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<std::string> envStore = environment;
-    std::vector<char*> argv, envp;
-    for (std::string& a : argStore) argv.push_back(a.data());
-    for (std::string& e : envStore) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    ::execve(QUILVEN_BINARY, argv.data(), envp.data());
-    ::_exit(127);
-  }
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  char buffer[4096];
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) {
-      seen.Terminal.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;  // EIO once the program has gone
-    }
-  }
-  // The terminal's last writer may close it a moment before it exits.
-  int status = 0;
-  bool exited = false;
-  while (!exited && std::chrono::steady_clock::now() < end) {
-    exited = ::waitpid(pid, &status, WNOHANG) == pid;
-    if (!exited) ::usleep(1000);
-  }
-  if (!exited) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+  testing_support::Pty pty = testing_support::OpenPty(25, 80);
+  if (pty.Master < 0) return seen;
+  testing_support::PtyLaunch launch;
+  launch.Args = args;
+  launch.Environment = environment;
+  launch.WholeEnvironment = true;
+  launch.Stdin = launch.Stdout = launch.Stderr = testing_support::Stream::Terminal;
+  testing_support::Launched program = testing_support::Launch(pty, launch);
+  auto take = [&] { seen.Terminal += testing_support::ReadArriving(pty.Master, 10, 10); };
+  std::optional<int> status = testing_support::WaitForEnd(program.Pid, std::chrono::seconds(20), take);
+  if (!status) {
     ADD_FAILURE() << "the program did not end";
+    status = testing_support::KillAndReap(program.Pid);
   }
-  ::close(master);
-  seen.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  take();
+  testing_support::ClosePty(pty);
+  seen.ExitCode = testing_support::ExitCodeOf(*status);
   return seen;
 }
 

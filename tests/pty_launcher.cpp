@@ -70,7 +70,8 @@ int OpenForWriting(const std::string& path) {
     switch (stream) {
       case Stream::Terminal: return pty.Slave;
       case Stream::Pipe: return pipeEnd;
-      case Stream::NullDevice: break;
+      case Stream::NullDevice:
+      case Stream::Closed: break;
     }
     return nullDevice;
   };
@@ -82,6 +83,9 @@ int OpenForWriting(const std::string& path) {
   ::dup2(stdoutFd, 1);
   ::dup2(stderrFd, 2);
   ::closefrom(3);
+  if (launch.StdoutPath.empty() && launch.Stdout == Stream::Closed) ::close(1);
+  if (launch.StderrPath.empty() && launch.Stderr == Stream::Closed) ::close(2);
+  if (launch.Stdin == Stream::Closed) ::close(0);
   // A test that writes to the program ignores SIGPIPE; the program starts
   // with every signal at its default.
   ::signal(SIGPIPE, SIG_DFL);
@@ -92,7 +96,8 @@ int OpenForWriting(const std::string& path) {
   std::vector<char*> argv{program.data()};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment{"TERM=xterm"};
+  std::vector<std::string> environment;
+  if (!launch.WholeEnvironment) environment.push_back("TERM=xterm");
   environment.insert(environment.end(), launch.Environment.begin(), launch.Environment.end());
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());

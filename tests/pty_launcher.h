@@ -32,8 +32,9 @@ struct Pty {
 Pty OpenPty(int rows = 25, int columns = 80, bool bytesAsWritten = false);
 void ClosePty(Pty& pty);
 
-// Where one of the program's standard streams goes.
-enum class Stream { Terminal, NullDevice, Pipe };
+// Where one of the program's standard streams goes. Closed: the program
+// starts with that descriptor closed, as after "2>&-".
+enum class Stream { Terminal, NullDevice, Pipe, Closed };
 
 // How the program meets the terminal.
 enum class SessionKind {
@@ -52,6 +53,7 @@ struct PtyLaunch {
   std::vector<std::string> Args;         // without the program's name
   std::string Program;                   // empty: the program under test
   std::vector<std::string> Environment;  // NAME=value strings besides TERM=xterm
+  bool WholeEnvironment = false;         // true: Environment alone, without TERM=xterm
   std::string WorkingDirectory;          // empty: the test's own
   SessionKind Session = SessionKind::ControllingTerminal;
   Stream Stdin = Stream::NullDevice;

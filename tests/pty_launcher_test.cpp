@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -31,7 +32,8 @@ struct ShellRun {
   pid_t Job = -1;
 };
 
-ShellRun RunShell(SessionKind session, const std::string& command) {
+ShellRun RunShell(SessionKind session, const std::string& command,
+                  const std::function<void(testing_support::PtyLaunch&)>& adjust = {}) {
   ShellRun run;
   testing_support::Pty pty = testing_support::OpenPty(30, 100);
   testing_support::PtyLaunch launch;
@@ -39,6 +41,7 @@ ShellRun RunShell(SessionKind session, const std::string& command) {
   launch.Args = {"-c", command};
   launch.Session = session;
   launch.Stdout = testing_support::Stream::Pipe;
+  if (adjust) adjust(launch);
   testing_support::Launched shell = testing_support::Launch(pty, launch);
   run.Job = shell.Job;
   std::optional<int> status = testing_support::WaitForEnd(shell.Pid, 10s);
@@ -78,6 +81,32 @@ TEST(PtyLauncher, SignalsTheTestIgnoresAreAtTheirDefaults) {
   ::signal(SIGPIPE, before);
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(WIFSIGNALED(run.Status) && WTERMSIG(run.Status) == SIGPIPE) << run.Status;
+}
+
+// A stream asked closed is closed, the others in place; the environment
+// given whole has no TERM of the launcher's.
+TEST(PtyLauncher, ClosedStreamsAndTheWholeEnvironment) {
+  const std::string openOnes = "for fd in 0 1 2; do [ -e /proc/$$/fd/$fd ] && printf $fd; done; echo";
+  using testing_support::Stream;
+  struct ClosedCase {
+    Stream In, Err;
+    const char* Out;
+  };
+  for (const ClosedCase& c : {ClosedCase{Stream::NullDevice, Stream::Closed, "01\n"},
+                              ClosedCase{Stream::Closed, Stream::Terminal, "12\n"}}) {
+    ShellRun run = RunShell(SessionKind::ControllingTerminal, openOnes, [&](auto& launch) {
+      launch.Stdin = c.In;
+      launch.Stderr = c.Err;
+    });
+    EXPECT_EQ(run.Out, c.Out);
+  }
+  const std::string term = "echo \"${TERM-none} ${ONLY-}\"";
+  EXPECT_EQ(RunShell(SessionKind::ControllingTerminal, term).Out, "xterm \n");
+  ShellRun whole = RunShell(SessionKind::ControllingTerminal, term, [](auto& launch) {
+    launch.Environment = {"ONLY=this"};
+    launch.WholeEnvironment = true;
+  });
+  EXPECT_EQ(whole.Out, "none this\n");
 }
 
 }  // namespace
