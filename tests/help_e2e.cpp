@@ -59,6 +59,12 @@ class HelpOnTerminal : public ::testing::Test {
              testing_support::SessionKind session = testing_support::SessionKind::ControllingTerminal) {
     pty = testing_support::OpenPty(rows, columns);
     ASSERT_GE(pty.Master, 0);
+    if (localFlagsOff != 0) {
+      // As "stty -isig" and the like before the program starts: the mode to
+      // be given back is this one.
+      pty.ModeAtOpen.c_lflag &= ~localFlagsOff;
+      ASSERT_EQ(::tcsetattr(pty.Slave, TCSANOW, &pty.ModeAtOpen), 0);
+    }
     term = vt::Open(rows, columns);
     testing_support::PtyLaunch launch;
     launch.Args = std::move(args);
@@ -136,6 +142,7 @@ class HelpOnTerminal : public ::testing::Test {
   pid_t pid = -1;
   pid_t job = -1;  // the program, when started as a job
   bool ignoreHangUp = false;
+  tcflag_t localFlagsOff = 0;  // taken from the terminal's mode before the start
   std::string stderrPath;  // empty: the terminal
   vt::Terminal term;
 };
@@ -338,6 +345,22 @@ TEST_F(HelpOnTerminal, StoppedAndContinued) {
   // Esc's line end scrolled the 25 rows of the screen only.
   EXPECT_EQ(Row(24), "  " + Footer);
   for (int row = 25; row <= 30; ++row) EXPECT_EQ(Row(row), "") << row;
+}
+
+// With the terminal's signal keys off, Ctrl-Z is a key like any other: the
+// pager goes on, and the job is never stopped.
+TEST_F(HelpOnTerminal, CtrlZIsAKeyWhereTheTerminalMakesNoSignals) {
+  WriteHelpLines({"Page one", ".PA", "Page two"});
+  localFlagsOff = ISIG;
+  StartAsJob(25, 80);
+  ASSERT_TRUE(WaitFor([&] { return ShowsFooter() && Row(1) == "     Page one"; })) << Row(1);
+  Send("\x1a");
+  Send(PgDn);
+  ASSERT_TRUE(WaitFor([&] { return Row(1) == "     Page two"; })) << Row(1);
+  EXPECT_NE(JobState(), 'T');
+  Send("\x1b");
+  EXPECT_EQ(ExitCode(WaitExit()), 0);
+  EXPECT_TRUE(ModeRestored());
 }
 
 TEST_F(HelpOnTerminal, ResizedWindowIsDrawnAgain) {
