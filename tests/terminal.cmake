@@ -16,6 +16,6 @@ gtest_discover_tests(terminal_e2e_test)
 
 # Ctrl-C typed at the terminal the census reads: one "^C" on the screen.
 add_executable(break_terminal_test break_terminal_test.cpp)
-target_link_libraries(break_terminal_test PRIVATE quilven_test_pty GTest::gtest_main)
+target_link_libraries(break_terminal_test PRIVATE quilven_test_pty quilven_test_scratch GTest::gtest_main)
 add_dependencies(break_terminal_test quilven)
 gtest_discover_tests(break_terminal_test)
