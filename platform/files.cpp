@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,6 +26,10 @@ struct FileIdentity {
   ino_t Inode = 0;
 };
 std::array<FileIdentity, 3> closedAtStart{};
+// The closed descriptors that only /dev/null could stand in for: its
+// identity is that of every /dev/null, so their names are told by the way
+// they lead instead.
+std::array<bool, 3> nullStandIn{};
 
 bool IsClosedStandardDescriptor(const struct stat& st) {
   for (const FileIdentity& id : closedAtStart)
@@ -31,17 +37,45 @@ bool IsClosedStandardDescriptor(const struct stat& st) {
   return false;
 }
 
+// The entry of the process's own descriptor directory that a name's last
+// step reaches, following its symbolic links; -1 when it reaches none.
+int OwnDescriptorEntryOf(const std::string& name) {
+  const std::string ownDirectory = "/proc/" + std::to_string(::getpid()) + "/fd";
+  std::string path = name;
+  for (int links = 0; links < 40; ++links) {
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    char real[PATH_MAX];
+    if (::realpath(directory.c_str(), real) == nullptr) return -1;
+    if (real == ownDirectory && last.size() == 1 && last[0] >= '0' && last[0] <= '2') return last[0] - '0';
+    std::string full = std::string(real) + "/" + last;
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(full.c_str(), target, sizeof target - 1);
+    if (n <= 0) return -1;
+    path = target[0] == '/' ? std::string(target, static_cast<size_t>(n))
+                            : std::string(real) + "/" + std::string(target, static_cast<size_t>(n));
+  }
+  return -1;
+}
+
+bool NamesNullStandIn(const std::string& name) {
+  if (!nullStandIn[0] && !nullStandIn[1] && !nullStandIn[2]) return false;
+  int entry = OwnDescriptorEntryOf(name);
+  return entry >= 0 && nullStandIn[static_cast<size_t>(entry)];
+}
+
 // stat, except that a name leading to a standard descriptor closed at start
 // (/dev/stdout, /dev/fd/1, /proc/self/fd/1) does not exist, as it does not
 // for any other program.
 int StatName(const std::string& name, struct stat& st) {
   if (::stat(name.c_str(), &st) != 0) return -errno;
-  return IsClosedStandardDescriptor(st) ? -ENOENT : 0;
+  return IsClosedStandardDescriptor(st) || NamesNullStandIn(name) ? -ENOENT : 0;
 }
 
 bool NamesClosedStandardDescriptor(const std::string& name) {
   struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && IsClosedStandardDescriptor(st);
+  return ::stat(name.c_str(), &st) == 0 && (IsClosedStandardDescriptor(st) || NamesNullStandIn(name));
 }
 
 // A file of its own that no name of the file system leads to, held by a
@@ -118,11 +152,15 @@ void ReserveStandardDescriptors() {
     } else {
       ::fcntl(fd, F_SETFD, 0);
     }
-    // Only a stand-in of its own can stand for the closed descriptor's
-    // names; /dev/null is a name of its own that must keep working.
+    // Only a stand-in of its own can be known by its identity; /dev/null is
+    // a name of its own that must keep working.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && !S_ISCHR(st.st_mode))
+    if (::fstat(fd, &st) != 0) continue;
+    if (S_ISCHR(st.st_mode)) {
+      nullStandIn[static_cast<size_t>(fd)] = true;
+    } else {
       closedAtStart[static_cast<size_t>(fd)] = {true, st.st_dev, st.st_ino};
+    }
   }
 }
 

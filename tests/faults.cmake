@@ -14,3 +14,13 @@ target_compile_definitions(fault_sweep_tests PRIVATE QUILVEN_BINARY="$<TARGET_FI
 target_link_libraries(fault_sweep_tests PRIVATE quilven_test_pty quilven_test_scratch GTest::gtest_main)
 add_dependencies(fault_sweep_tests quilven quilven_fault_inject)
 gtest_discover_tests(fault_sweep_tests PROPERTIES TIMEOUT 900)
+
+# Standard descriptors closed at start, each with one fault made through the
+# same library.
+add_executable(fault_closed_streams_tests fault_closed_streams_test.cpp)
+target_compile_definitions(fault_closed_streams_tests PRIVATE
+  QUILVEN_FAULT_LIBRARY="$<TARGET_FILE:quilven_fault_inject>")
+target_link_libraries(fault_closed_streams_tests PRIVATE quilven_test_pty quilven_test_scratch
+  GTest::gtest_main)
+add_dependencies(fault_closed_streams_tests quilven quilven_fault_inject)
+gtest_discover_tests(fault_closed_streams_tests)
