@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -37,24 +35,27 @@ bool IsClosedStandardDescriptor(const struct stat& st) {
   return false;
 }
 
+bool SameFileByName(const std::string& a, const char* b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 // The entry of the process's own descriptor directory that a name's last
 // step reaches, following its symbolic links; -1 when it reaches none.
 int OwnDescriptorEntryOf(const std::string& name) {
-  const std::string ownDirectory = "/proc/" + std::to_string(::getpid()) + "/fd";
   std::string path = name;
   for (int links = 0; links < 40; ++links) {
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    char real[PATH_MAX];
-    if (::realpath(directory.c_str(), real) == nullptr) return -1;
-    if (real == ownDirectory && last.size() == 1 && last[0] >= '0' && last[0] <= '2') return last[0] - '0';
-    std::string full = std::string(real) + "/" + last;
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(full.c_str(), target, sizeof target - 1);
-    if (n <= 0) return -1;
-    path = target[0] == '/' ? std::string(target, static_cast<size_t>(n))
-                            : std::string(real) + "/" + std::string(target, static_cast<size_t>(n));
+    if (last.size() == 1 && last[0] >= '0' && last[0] <= '2' && SameFileByName(directory, "/proc/self/fd"))
+      return last[0] - '0';
+    char target[4096];
+    ssize_t n = ::readlink((directory + "/" + last).c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof target) return -1;
+    std::string link(target, static_cast<size_t>(n));
+    path = link[0] == '/' ? link : directory + "/" + link;
   }
   return -1;
 }
