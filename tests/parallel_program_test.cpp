@@ -38,7 +38,7 @@ TEST(WorkersProgram, WrongThreadCountIsOneLineAndExit2BeforeAnyFile) {
   censustest::ScratchDir dir;
   std::string input = dir.File("in.txt"), report = dir.File("report.txt");
   censustest::WriteFileBytes(input, "abc\r\n");
-  for (const char* value : {"0", "257", "", "two", "-3", "8 "}) {
+  for (const char* value : {"0", "257", "two", "-3", "8 "}) {
     SCOPED_TRACE(value);
     RunResult o = RunProgram(WithThreads({input, report}, value));
     EXPECT_EQ(o.ExitCode, 2);
@@ -46,6 +46,23 @@ TEST(WorkersProgram, WrongThreadCountIsOneLineAndExit2BeforeAnyFile) {
     EXPECT_EQ(o.Err, std::string("QUILVEN_THREADS must be a whole number from 1 to 256, not \"") +
                          value + "\"\r\n");
     EXPECT_NE(::access(report.c_str(), F_OK), 0) << "the report file was created";
+  }
+}
+
+// An empty value is no value, as an empty HELPDIR is none; zeros in front
+// are read as in any whole number.
+TEST(WorkersProgram, EmptyThreadCountIsUnsetAndLeadingZerosCountForNothing) {
+  censustest::ScratchDir dir;
+  std::string input = dir.File("in.txt");
+  censustest::WriteFileBytes(input, "abc\r\n");
+  RunResult plain = RunProgram(WithThreads({input, "/D:OFF"}, "1"));
+  ASSERT_EQ(plain.ExitCode, 0);
+  for (const char* value : {"", "0004", "04", "0000000000000000000000000008"}) {
+    SCOPED_TRACE(value);
+    RunResult o = RunProgram(WithThreads({input, "/D:OFF"}, value));
+    EXPECT_EQ(o.ExitCode, 0);
+    EXPECT_EQ(o.Err, "");
+    EXPECT_EQ(WithoutDateLine(o.Out), WithoutDateLine(plain.Out));
   }
 }
 
