@@ -106,6 +106,14 @@ bool CanOpenExisting(const std::string& name, int mode) {
   return true;
 }
 
+bool IsKeptFromReading(const std::string& name) {
+  struct stat st {};
+  if (StatName(name, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int fd = OpenExistingWith(name, ModeReadOnly, O_NONBLOCK);
+  if (fd >= 0) CloseOrFail(fd, "close file");
+  return fd == -EACCES || fd == -EPERM;
+}
+
 void ReserveStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

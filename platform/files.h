@@ -32,6 +32,11 @@ int OpenExisting(const std::string& name, int mode);
 // lost or waited on before.
 bool CanOpenExisting(const std::string& name, int mode);
 
+// True when a regular file of that name is there but its permissions keep
+// it from being opened for reading: a file that exists, whose open fails
+// with the reason.
+bool IsKeptFromReading(const std::string& name);
+
 // Gives each of standard input, output and error that is closed a
 // descriptor on which every transfer fails (EBADF), so that no file the
 // program opens can take its number and receive what was meant for it, and

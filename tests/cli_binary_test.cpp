@@ -117,7 +117,8 @@ TEST_F(Program, ArgumentsBeginningWithADashAreSwitchesOrRefused) {
     EXPECT_EQ(o.Out, "");
     EXPECT_FALSE(Exists(work_ + "/report.txt"));
     for (const std::string& arg : c.Line) {
-      if (arg != "in.txt" && arg != "-E") EXPECT_FALSE(Exists(work_ + "/" + arg)) << arg;
+      if (arg == "in.txt" || arg == "-E") continue;
+      EXPECT_FALSE(Exists(work_ + "/" + arg)) << arg;
     }
   }
   EXPECT_EQ(ReadWhole(work_ + "/-E"), "x");  // neither counted nor truncated
