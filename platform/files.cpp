@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +157,22 @@ long ReadSome(int fd, void* buffer, size_t size) {
     if (errno != EINTR) return -errno;
     CheckBreak();
   }
+}
+
+long ReadSomeWithin(int fd, void* buffer, size_t size, int timeoutMs, bool& timedOut) {
+  timedOut = false;
+  pollfd wait{fd, POLLIN, 0};
+  int ready = ::poll(&wait, 1, timeoutMs);
+  if (ready == 0) {
+    timedOut = true;
+    return 0;
+  }
+  if (ready < 0 && errno == EINTR) {
+    CheckBreak();
+    timedOut = true;  // the caller comes back, as after a wait that ran out
+    return 0;
+  }
+  return ReadSome(fd, buffer, size);
 }
 
 int CreateOrTruncate(const std::string& name) {

@@ -60,6 +60,11 @@ bool IsRegularFile(const std::string& name);
 // case the program ends by the break.
 long ReadSome(int fd, void* buffer, size_t size);
 
+// ReadSome with a limit on the wait: when nothing has arrived within
+// timeoutMs, returns 0 with timedOut set, nothing read. Where the wait
+// itself cannot be made, the read waits as ReadSome does.
+long ReadSomeWithin(int fd, void* buffer, size_t size, int timeoutMs, bool& timedOut);
+
 // Creates the named file with mode 0666 less the umask, or truncates it.
 // Returns the descriptor or -errno.
 int CreateOrTruncate(const std::string& name);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -103,7 +104,9 @@ SlowPipeRun FeedSlowly(const std::string& report, double seconds) {
   if (pty.Master < 0) return result;
   testing_support::PtyLaunch launch;
   launch.Args = {"/D:OFF"};
-  launch.Session = testing_support::SessionKind::NoControllingTerminal;
+  // The line is drawn only in the terminal's foreground process group,
+  // which a terminal that is not the controlling one does not tell.
+  launch.Session = testing_support::SessionKind::ControllingTerminal;
   launch.Stdin = testing_support::Stream::Pipe;
   launch.StdoutPath = report;
   launch.Stderr = testing_support::Stream::Terminal;
@@ -139,23 +142,39 @@ TEST(WorkersProgram, ProgressLineOnATerminalIsShownThenErased) {
   SlowPipeRun run = FeedSlowly(dir.File("report.txt"), 2.0);
   EXPECT_EQ(run.ExitCode, 0);
   // A pipe: bytes and a rate, no size and no percentage.
-  EXPECT_NE(run.Screen.find(" bytes counted, "), std::string::npos) << run.Screen;
-  EXPECT_NE(run.Screen.find("/s"), std::string::npos) << run.Screen;
+  EXPECT_NE(run.Screen.find(" kB counted, "), std::string::npos) << run.Screen;
+  EXPECT_NE(run.Screen.find(" kB/s"), std::string::npos) << run.Screen;
   EXPECT_EQ(run.Screen.find('%'), std::string::npos) << run.Screen;
   EXPECT_EQ(run.FinalRow, "");
   EXPECT_EQ(run.CursorColumn, 0);
   EXPECT_NE(run.Report.find(" chars, with"), std::string::npos);
 }
 
+// A slow writer, so that reads come back after the line's first second:
+// with standard error not a terminal, nothing of the line is written.
 TEST(WorkersProgram, NoProgressLineWhenStandardErrorIsNoTerminal) {
-  RunSpec run;
-  run.Args = {"/D:OFF"};
-  run.Stdin = std::string(300000, 'x');
-  run.KeepStdinOpen = true;
-  run.SignalAfterSeconds = 1.6;  // past the time the line would appear
-  RunResult o = RunProgram(run);
-  EXPECT_EQ(o.ExitCode, 255);
-  EXPECT_EQ(o.Err, "^C\r\n");
+  testing_support::Pty unused;
+  testing_support::PtyLaunch launch;
+  launch.Args = {"/D:OFF"};
+  launch.Session = testing_support::SessionKind::NoControllingTerminal;
+  launch.Stdin = testing_support::Stream::Pipe;
+  launch.Stdout = testing_support::Stream::Pipe;
+  launch.Stderr = testing_support::Stream::Pipe;
+  testing_support::Launched program = testing_support::Launch(unused, launch);
+  std::string piece(1000, 'x');
+  auto end = std::chrono::steady_clock::now() + 1600ms;
+  while (std::chrono::steady_clock::now() < end) {
+    (void)!::write(program.In, piece.data(), piece.size());
+    std::this_thread::sleep_for(50ms);
+  }
+  ::close(program.In);
+  std::optional<int> status = testing_support::WaitForEnd(program.Pid, 10s);
+  if (!status) status = testing_support::KillAndReap(program.Pid);
+  EXPECT_EQ(testing_support::ExitCodeOf(*status), 0);
+  EXPECT_EQ(testing_support::ReadArriving(program.Err, 100, 50), "");
+  EXPECT_NE(testing_support::ReadArriving(program.Out, 100, 50).find(" chars, with"), std::string::npos);
+  ::close(program.Err);
+  ::close(program.Out);
 }
 
 }  // namespace
