@@ -39,10 +39,26 @@ InputReaderState InputReader;
 // 20480 bytes a read, and larger reads gained nothing more.
 constexpr size_t StreamReadSize = 65536;
 
+// How long a stream may keep the census waiting before the progress line
+// is drawn anew, saying that it waits.
+constexpr int StreamWaitMs = 250;
+
 // One read of the input into room bytes at into; a failure is fatal, and a
-// read that delivers nothing ends the stream. Returns the bytes read.
-size_t ReadInput(InputReaderState& r, uint8_t* into, size_t room) {
-  long n = platform::ReadSome(r.Fd, into, room);
+// read that delivers nothing ends the stream. Returns the bytes read. While
+// a stream sends nothing, the progress line says so: `done` bytes so far.
+size_t ReadInput(InputReaderState& r, uint8_t* into, size_t room, int64_t done) {
+  long n;
+  if (r.FillsBlocks) {
+    n = platform::ReadSome(r.Fd, into, room);
+  } else {
+    bool timedOut = true;
+    for (;;) {
+      n = platform::ReadSomeWithin(r.Fd, into, room, StreamWaitMs, timedOut);
+      if (!timedOut) break;
+      platform::CheckBreak();
+      platform::ShowProgress(done, true);
+    }
+  }
   if (n < 0) platform::FatalErrno(static_cast<int>(-n), "read input");
   if (n == 0) r.StreamEnded = true;
   return static_cast<size_t>(n);
@@ -58,7 +74,7 @@ void ReadBlock() {
   r.Filled = 0;
   r.Position = 0;
   while (r.Filled < BlockSize && !r.StreamEnded) {
-    r.Filled += ReadInput(r, r.BlockBuffer.data() + r.Filled, BlockSize - r.Filled);
+    r.Filled += ReadInput(r, r.BlockBuffer.data() + r.Filled, BlockSize - r.Filled, 0);
     if (!r.FillsBlocks && r.Filled > 0) break;
   }
 }
@@ -100,7 +116,7 @@ void FeedRestOfStream(RangeSummariser& fold, int64_t done) {
   std::array<uint8_t, StreamReadSize> buffer;
   while (!SummaryStopped(fold) && !r.StreamEnded) {
     platform::CheckBreak();
-    size_t n = ReadInput(r, buffer.data(), buffer.size());
+    size_t n = ReadInput(r, buffer.data(), buffer.size(), done);
     if (n == 0) break;
     FeedSummary(fold, std::span<const uint8_t>(buffer.data(), n));
     done += static_cast<int64_t>(n);

@@ -9,6 +9,7 @@
 #include "census/json.h"
 #include "census/parallel.h"
 #include "census/report.h"
+#include "census/switches.h"
 #include "help/helpfile.h"
 #include "national/environment.h"
 #include "national/national.h"
@@ -34,15 +35,15 @@ bool IsOn(OptionIndex option) { return OptionTable[option].Value == "ON"; }
 
 constexpr std::string_view WorkersVariable = "QUILVEN_THREADS=";
 
-// The value of QUILVEN_THREADS, exactly as set: false when it is not. An
-// empty value is set, and wrong.
+// The value of QUILVEN_THREADS, exactly as set: false when it is not, or
+// empty (as an empty HELPDIR counts as not set).
 bool FindWorkersVariable(std::string& value) {
   int16_t count = national::EnvCount();
   for (int16_t i = 1; i <= count; ++i) {
     std::string entry = national::EnvString(i);
     if (entry.starts_with(WorkersVariable)) {
       value = entry.substr(WorkersVariable.size());
-      return true;
+      return !value.empty();
     }
   }
   return false;
@@ -72,30 +73,6 @@ void WriteVersion() {
   std::string line = std::string(VersionText) + "\r\n";
   int code = platform::WriteAll(1, line.data(), line.size());
   if (code != 0) platform::FatalError(code, "write version");
-}
-
-// The arguments without every --json and --map before the first "--",
-// which no file name can be (a file of that name is "./--json", or given
-// after "--").
-std::vector<std::string> WithoutOwnSwitches(std::span<const std::string> args, bool& json,
-                                            bool& map) {
-  std::vector<std::string> rest;
-  bool optionsEnded = false;
-  json = false;
-  map = false;
-  for (const std::string& arg : args) {
-    if (!optionsEnded && arg == JsonSwitch) {
-      json = true;
-      continue;
-    }
-    if (!optionsEnded && arg == MapSwitch) {
-      map = true;
-      continue;
-    }
-    if (arg == "--") optionsEnded = true;
-    rest.push_back(arg);
-  }
-  return rest;
 }
 
 void WriteTextReport() {
@@ -142,9 +119,10 @@ ReportForm Initialise(std::span<const std::string> args) {
     platform::EndProgram(platform::ExitSuccess);
   }
 
-  bool json = false;
-  bool map = false;
-  std::vector<std::string> rest = WithoutOwnSwitches(args, json, map);
+  GivenSwitches given;
+  std::vector<std::string> rest = TakeOwnSwitches(args, given);
+  bool json = given.Json;
+  bool map = given.Map;
   params::ParseCommandLine(rest, ParamTable.data(), ParamCount, OptionTable.data(), OptionCount);
   if (json && map) params::ReportParamError("--json and --map cannot be given together");
 

@@ -38,11 +38,6 @@ extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
 // (--json anywhere before "--"), or the byte map (--map likewise).
 enum class ReportForm { Text, Json, Map };
 
-// The switch that asks for the JSON document.
-inline constexpr const char* JsonSwitch = "--json";
-// The switch that asks for the byte map.
-inline constexpr const char* MapSwitch = "--map";
-
 // Either ends the program (help shown, version written, a parameter error)
 // or returns with the settings established, the input open and
 // ReportOutput created.

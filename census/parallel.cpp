@@ -22,12 +22,14 @@ namespace census {
 ParallelSettings Parallel;
 
 bool ParseWorkerCount(std::string_view text, int& workers) {
-  if (text.empty() || text.size() > 3) return false;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  // Leading zeros count for nothing, however many; past them at most three
+  // digits can be in range, so the value never overflows.
+  size_t significant = text.find_first_not_of('0');
+  std::string_view digits = significant == std::string_view::npos ? "0" : text.substr(significant);
+  if (digits.size() > 3) return false;
   int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
+  for (char c : digits) n = n * 10 + (c - '0');
   if (n < 1 || n > MaxWorkers) return false;
   workers = n;
   return true;

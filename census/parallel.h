@@ -30,7 +30,8 @@ struct ParallelSettings {
 // Process-wide: chosen at start-up, lowered by tests.
 extern ParallelSettings Parallel;
 
-// The number of workers given as text: a whole number from 1 to MaxWorkers.
+// The number of workers given as text: a whole number from 1 to MaxWorkers,
+// in decimal digits only, leading zeros allowed.
 bool ParseWorkerCount(std::string_view text, int& workers);
 
 // Measured on 15 processors with 4 of them busy, a file in the page cache:

@@ -57,7 +57,17 @@ std::string RightAligned(std::string text, int width) {
 }
 
 void Write(std::string_view text) { platform::StreamWrite(ReportOutput, text); }
-void WriteField(int64_t value, int width) { Write(FormatField(value, width)); }
+
+// A figure in its field. The fixed layout lets a figure that fills its
+// field touch what stands before it; on screen, where a person reads the
+// figures, it gets one blank before it. Files and pipes keep the layout
+// byte for byte: a stored report or a caller may rely on it.
+void WriteFigure(std::string text, int width) {
+  bool fills = static_cast<int>(text.size()) >= width;
+  if (fills && ReportOutput.AtTerminal) Write(" ");
+  Write(RightAligned(std::move(text), width));
+}
+void WriteField(int64_t value, int width) { WriteFigure(std::to_string(value), width); }
 void EndLine() { platform::StreamWriteLineEnd(ReportOutput); }
 
 // A name column: a byte named by itself shows its glyph at a terminal.
@@ -249,7 +259,7 @@ void WriteReport() {
   if (lineEnds > 0) {
     Write(" Min, mean and max line length: ");
     WriteField(k.MinLineLength, 8);
-    Write(RightAligned(FormatMean(charTotal, lineEnds), 11));
+    WriteFigure(FormatMean(charTotal, lineEnds), 11);
     WriteField(k.MaxLineLength, 8);
     EndLine();
     Write(" Found ");

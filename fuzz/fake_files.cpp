@@ -31,7 +31,12 @@ bool CanOpenExisting(const std::string& name, int mode) { return OpenExisting(na
 void ReserveStandardDescriptors() {}
 bool IsExistingNonDirectory(const std::string& name) { return IsFile(name); }
 bool IsExistingDirectory(const std::string& name) { return IsDirectory(name); }
+bool IsKeptFromReading(const std::string&) { return false; }
 long ReadSome(int, void*, size_t) { return 0; }
+long ReadSomeWithin(int, void*, size_t, int, bool& timedOut) {
+  timedOut = false;
+  return 0;
+}
 int CreateOrTruncate(const std::string&) { return -EACCES; }
 bool IsSameFile(int, const std::string&) { return false; }
 void CloseOrFail(int, const char*) {}

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "help/helpfile.h"
@@ -160,15 +161,20 @@ void PageHelp() {
 }
 
 void WritePlainHelp() {
-  std::string text;
+  // A form feed where a page ends: a printer starts a new sheet, and a pager
+  // such as less shows it, so the pages do not run together.
+  std::vector<std::string> pages(1);
   for (int i = LineIndex; i < EndMark; ++i) {
-    if (IsPageBreak(i)) continue;
-    for (char c : Slot(i)) {
-      if (c != HighlightSwitch) text += c;
+    if (IsPageBreak(i)) {
+      pages.emplace_back();
+      continue;
     }
-    text += "\r\n";
+    for (char c : Slot(i)) {
+      if (c != HighlightSwitch) pages.back() += c;
+    }
+    pages.back() += "\r\n";
   }
-  platform::WritePlainText(text);
+  platform::WritePlainPages(pages);
 }
 
 }  // namespace help

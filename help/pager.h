@@ -13,8 +13,8 @@ void PageHelp();
 // The line of keys at column 3 of row 25.
 void WriteHelpFooter();
 
-// Without a terminal: the help text as plain lines on standard output, the
-// ".PA" lines and the highlight switches left out.
+// Without a terminal: the help text as plain lines on standard output, each
+// ".PA" line a line of one form feed, the highlight switches left out.
 void WritePlainHelp();
 
 }  // namespace help

@@ -75,7 +75,9 @@ void ApplyExistingFile(ParamDescriptor& d, std::string_view x, Source source) {
   std::string name(x);
   if (name.find('.') == std::string::npos) name += d.Value;
   d.Value = name;
-  if (!national::FileExists(d.Value)) {
+  // A file that is there but may not be read is no unknown name: the
+  // program's open of it is to fail with that reason.
+  if (!national::FileExists(d.Value) && !platform::IsKeptFromReading(d.Value)) {
     ReportParamError((source == Source::Option ? "File not known, option: "
                                                : "File not known, parameter: ") +
                      Shown(d, x, source));

@@ -50,12 +50,15 @@ bool BreakRequested() { return breakFlag != 0; }
 void RequestBreak() { breakFlag = 1; }
 
 void EndByBreak() {
+  // The terminal echoed "^C" over the progress line's start; blanking the
+  // line takes it away, so it is written again on the empty row.
+  bool lineBlanked = ProgressLineShown();
   EndProgress();
   int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0) {
     // Drop what was typed ahead, as the console empties its keyboard buffer.
     tcflush(tty, TCIFLUSH);
-    if (TerminalShowedBreak(tty)) {
+    if (TerminalShowedBreak(tty) && !lineBlanked) {
       WriteBestEffort(tty, "\r\n", 2);
     } else {
       WriteBestEffort(tty, "^C\r\n", 4);

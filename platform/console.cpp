@@ -494,9 +494,7 @@ bool KeyboardEnded() { return inputEnded && inputCount == 0 && !scanPending; }
 
 namespace {
 
-void WritePlain(int fd, std::string_view text, const char* where) {
-  std::string out;
-  out.reserve(text.size());
+void AppendPlain(std::string& out, std::string_view text) {
   for (char ch : text) {
     auto c = static_cast<uint8_t>(ch);
     if (IsConsoleControl(c)) {
@@ -505,6 +503,12 @@ void WritePlain(int fd, std::string_view text, const char* where) {
       AppendGlyph(out, c);
     }
   }
+}
+
+void WritePlain(int fd, std::string_view text, const char* where) {
+  std::string out;
+  out.reserve(text.size());
+  AppendPlain(out, text);
   int code = WriteAll(fd, out.data(), out.size());
   if (code != 0) FatalError(code, where);
 }
@@ -514,5 +518,15 @@ void WritePlain(int fd, std::string_view text, const char* where) {
 void WritePlainText(std::string_view text) { WritePlain(STDOUT_FILENO, text, "write help text"); }
 
 void WritePlainMessage(std::string_view text) { WritePlain(STDERR_FILENO, text, "write message"); }
+
+void WritePlainPages(std::span<const std::string> pages) {
+  std::string out;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) out += "\f\r\n";
+    AppendPlain(out, pages[i]);
+  }
+  int code = WriteAll(STDOUT_FILENO, out.data(), out.size());
+  if (code != 0) FatalError(code, "write help text");
+}
 
 }  // namespace platform

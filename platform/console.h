@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -66,5 +68,8 @@ bool KeyboardEnded();
 // error, the bytes of code page 865 shown as their glyphs in UTF-8.
 void WritePlainText(std::string_view text);
 void WritePlainMessage(std::string_view text);
+// The pages of a text for standard output, as WritePlainText writes text,
+// with a line of one form feed (a control, not a glyph) between each two.
+void WritePlainPages(std::span<const std::string> pages);
 
 }  // namespace platform

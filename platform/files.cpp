@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,14 @@ bool CanOpenExisting(const std::string& name, int mode) {
   return true;
 }
 
+bool IsKeptFromReading(const std::string& name) {
+  struct stat st {};
+  if (StatName(name, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int fd = OpenExistingWith(name, ModeReadOnly, O_NONBLOCK);
+  if (fd >= 0) CloseOrFail(fd, "close file");
+  return fd == -EACCES || fd == -EPERM;
+}
+
 void ReserveStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -187,6 +196,22 @@ long ReadSome(int fd, void* buffer, size_t size) {
     if (errno != EINTR) return -errno;
     CheckBreak();
   }
+}
+
+long ReadSomeWithin(int fd, void* buffer, size_t size, int timeoutMs, bool& timedOut) {
+  timedOut = false;
+  pollfd wait{fd, POLLIN, 0};
+  int ready = ::poll(&wait, 1, timeoutMs);
+  if (ready == 0) {
+    timedOut = true;
+    return 0;
+  }
+  if (ready < 0 && errno == EINTR) {
+    CheckBreak();
+    timedOut = true;  // the caller comes back, as after a wait that ran out
+    return 0;
+  }
+  return ReadSome(fd, buffer, size);
 }
 
 int CreateOrTruncate(const std::string& name) {

@@ -32,6 +32,11 @@ int OpenExisting(const std::string& name, int mode);
 // lost or waited on before.
 bool CanOpenExisting(const std::string& name, int mode);
 
+// True when a regular file of that name is there but its permissions keep
+// it from being opened for reading: a file that exists, whose open fails
+// with the reason.
+bool IsKeptFromReading(const std::string& name);
+
 // Gives each of standard input, output and error that is closed a
 // descriptor on which every transfer fails (EBADF), so that no file the
 // program opens can take its number and receive what was meant for it, and
@@ -54,6 +59,11 @@ bool IsRegularFile(const std::string& name);
 // -errno. An interrupted read is retried unless a break is pending, in which
 // case the program ends by the break.
 long ReadSome(int fd, void* buffer, size_t size);
+
+// ReadSome with a limit on the wait: when nothing has arrived within
+// timeoutMs, returns 0 with timedOut set, nothing read. Where the wait
+// itself cannot be made, the read waits as ReadSome does.
+long ReadSomeWithin(int fd, void* buffer, size_t size, int timeoutMs, bool& timedOut);
 
 // Creates the named file with mode 0666 less the umask, or truncates it.
 // Returns the descriptor or -errno.

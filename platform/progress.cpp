@@ -1,8 +1,14 @@
 #include "platform/progress.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -12,15 +18,25 @@ namespace {
 
 constexpr double FirstDrawAfter = 1.0;  // seconds of census before the line appears
 constexpr double RedrawEvery = 0.25;
+// The line's room when the terminal does not tell its width.
+constexpr int AssumedWidth = 80;
+constexpr int LongestLine = 120;
 
 struct ProgressState {
   bool Active = false;  // standard error is a terminal and a census runs
   int64_t Total = -1;
   double Started = 0, LastDrawn = 0;
-  int ShownWidth = 0;  // characters of the line on the screen; 0 when none is
+  // The Ctrl-Z handler's view of it: whether a ^Z echoed by the terminal
+  // is to be put back after the line is blanked.
+  bool EchoesControls = false;
 };
 
 ProgressState Progress;
+// Characters of the line on the screen; 0 when none is. Read and cleared by
+// the Ctrl-Z handler.
+volatile std::sig_atomic_t ShownWidth = 0;
+struct sigaction suspendBefore {};
+bool suspendHandled = false;
 
 double Now() {
   timespec t{};
@@ -29,58 +45,171 @@ double Now() {
 }
 
 // Spaces over the line rather than an erase sequence: any terminal takes it.
+// The cursor is left at the start of the row. Async-signal-safe.
 void Blank() {
-  char line[100];
+  char line[LongestLine + 2];
   int n = 0;
   line[n++] = '\r';
-  for (int i = 0; i < Progress.ShownWidth && n < static_cast<int>(sizeof line) - 1; ++i)
-    line[n++] = ' ';
+  for (int i = 0; i < ShownWidth && i < LongestLine; ++i) line[n++] = ' ';
   line[n++] = '\r';
   WriteBestEffort(STDERR_FILENO, line, static_cast<size_t>(n));
-  Progress.ShownWidth = 0;
+  ShownWidth = 0;
+}
+
+// Ctrl-Z: the line is blanked first, so that the terminal's "^Z" and the
+// shell's word on the stopped job start a row of their own; then the
+// program stops as the default action would stop it.
+void OnSuspend(int, siginfo_t* info, void*) {
+  int saved = errno;
+  if (ShownWidth > 0) {
+    Blank();
+    // The terminal echoed the key over the line's start, which the line
+    // always leaves the cursor at.
+    if (Progress.EchoesControls && info != nullptr && info->si_code == SI_KERNEL)
+      WriteBestEffort(STDERR_FILENO, "^Z", 2);
+  }
+  struct sigaction stop {}, mine {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &mine);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  errno = saved;
+}
+
+void HandleSuspend() {
+  struct sigaction action {};
+  action.sa_sigaction = OnSuspend;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  suspendHandled = ::sigaction(SIGTSTP, nullptr, &suspendBefore) == 0 &&
+                   suspendBefore.sa_handler != SIG_IGN &&
+                   ::sigaction(SIGTSTP, &action, nullptr) == 0;
+}
+
+void StopHandlingSuspend() {
+  if (suspendHandled) ::sigaction(SIGTSTP, &suspendBefore, nullptr);
+  suspendHandled = false;
+}
+
+bool TerminalEchoesControls() {
+  termios mode{};
+  if (::tcgetattr(STDERR_FILENO, &mode) != 0) return false;
+  const tcflag_t showsIt = ISIG | ECHO | ECHOCTL;
+  return (mode.c_lflag & showsIt) == showsIt;
+}
+
+// A job in the background must not write over the shell and what the user
+// types there.
+bool InForeground() {
+  pid_t foreground = -1;
+  return ::ioctl(STDERR_FILENO, TIOCGPGRP, &foreground) == 0 && foreground == ::getpgrp();
+}
+
+int TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return AssumedWidth;
+  return size.ws_col;
+}
+
+void DrawLine(const std::string& text) {
+  // One column short of the width: a line that reaches the last column
+  // would wrap on some terminals, and the blank would miss a row.
+  int room = std::min(TerminalWidth() - 1, LongestLine);
+  int n = std::clamp(static_cast<int>(text.size()), 0, std::max(room, 0));
+  std::string line(1, '\r');
+  line.append(text, 0, static_cast<size_t>(n));
+  if (ShownWidth > n) line.append(static_cast<size_t>(ShownWidth - n), ' ');
+  line += '\r';  // the cursor at the row's start: an echoed ^C or ^Z lands where it is blanked
+  sigset_t suspend, previous;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &suspend, &previous);
+  WriteBestEffort(STDERR_FILENO, line.data(), line.size());
+  ShownWidth = n;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace
 
-void StartProgress(int64_t total) {
-  Progress = ProgressState{};
-  Progress.Active = ::isatty(STDERR_FILENO) == 1;
-  Progress.Total = total;
-  if (Progress.Active) Progress.Started = Now();
+std::string FormatSize(int64_t bytes) {
+  static constexpr std::array<const char*, 7> Units{"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+  double value = static_cast<double>(std::max<int64_t>(bytes, 0));
+  size_t unit = 0;
+  while (unit + 1 < Units.size() && value >= 999.5) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  // Three figures: 1.12 GB, 32.2 GB, 480 MB; bytes are whole.
+  const char* form = unit == 0 || value >= 99.95 ? "%.0f %s" : value >= 9.995 ? "%.1f %s" : "%.2f %s";
+  std::snprintf(text, sizeof text, form, value, Units[unit]);
+  return text;
 }
 
-void ShowProgress(int64_t done) {
+std::string FormatDuration(double seconds) {
+  auto s = static_cast<int64_t>(std::max(seconds, 0.0) + 0.5);
+  char text[32];
+  if (s >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60));
+  }
+  return text;
+}
+
+std::string ProgressText(int64_t done, int64_t total, double seconds, bool waiting) {
+  std::string text = FormatSize(done);
+  if (total > 0) {
+    int64_t shown = std::min(done, total);
+    text += " of " + FormatSize(total) + " (" + std::to_string(shown * 100 / total) + "%)";
+  } else {
+    text += " counted";
+  }
+  if (waiting) return text + ", waiting for input";
+  double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  text += ", " + FormatSize(static_cast<int64_t>(rate)) + "/s";
+  if (total > 0 && rate > 0 && done < total)
+    text += ", " + FormatDuration(static_cast<double>(total - done) / rate) + " left";
+  return text;
+}
+
+void StartProgress(int64_t total) {
+  StopHandlingSuspend();
+  Progress = ProgressState{};
+  ShownWidth = 0;
+  Progress.Active = ::isatty(STDERR_FILENO) == 1;
+  Progress.Total = total;
+  if (!Progress.Active) return;
+  Progress.Started = Now();
+  Progress.EchoesControls = TerminalEchoesControls();
+  HandleSuspend();
+}
+
+void ShowProgress(int64_t done, bool waiting) {
   if (!Progress.Active) return;
   double now = Now();
   double elapsed = now - Progress.Started;
   if (elapsed < FirstDrawAfter || now - Progress.LastDrawn < RedrawEvery) return;
   Progress.LastDrawn = now;
-  double rate = static_cast<double>(done) / elapsed;
-  const char* unit = rate >= 1e9 ? "GB/s" : rate >= 1e6 ? "MB/s" : "kB/s";
-  double scaled = rate >= 1e9 ? rate / 1e9 : rate >= 1e6 ? rate / 1e6 : rate / 1e3;
-  char text[96];
-  int n;
-  if (Progress.Total > 0) {
-    n = std::snprintf(text, sizeof text, "%lld of %lld bytes counted (%d%%), %.2f %s",
-                      static_cast<long long>(done), static_cast<long long>(Progress.Total),
-                      static_cast<int>(std::min<int64_t>(done, Progress.Total) * 100 / Progress.Total), scaled, unit);
-  } else {
-    n = std::snprintf(text, sizeof text, "%lld bytes counted, %.2f %s",
-                      static_cast<long long>(done), scaled, unit);
-  }
-  if (n <= 0) return;
-  if (n >= static_cast<int>(sizeof text)) n = static_cast<int>(sizeof text) - 1;
-  if (Progress.ShownWidth > n) Blank();  // a shorter line leaves no tail of the last
-  char line[100];
-  line[0] = '\r';
-  for (int i = 0; i < n; ++i) line[i + 1] = text[i];
-  WriteBestEffort(STDERR_FILENO, line, static_cast<size_t>(n) + 1);
-  Progress.ShownWidth = n;
+  if (!InForeground()) return;
+  DrawLine(ProgressText(done, Progress.Total, elapsed, waiting));
 }
 
+bool ProgressLineShown() { return ShownWidth > 0; }
+
 void EndProgress() {
-  if (Progress.ShownWidth > 0) Blank();
+  if (ShownWidth > 0 && InForeground()) Blank();
+  ShownWidth = 0;
   Progress.Active = false;
+  StopHandlingSuspend();
 }
 
 }  // namespace platform

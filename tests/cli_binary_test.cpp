@@ -76,8 +76,6 @@ TEST_F(Program, ParameterErrorsGoToStandardErrorWithExitCode2) {
       {{"in.txt", "report.txt", "third"}, "Parameters: Too many parameters\r\n"},
       {{"in.txt/"}, "Parameters:  Option must be specifyed: /\r\n"},
       {{"--", "/T"}, "Parameters: File not known, parameter: /T\r\n"},
-      {{"--help", "/T"}, "Parameters: File not known, parameter: --help\r\n"},
-      {{"-h", "/T"}, "Parameters: File not known, parameter: -h\r\n"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(Shown(c.Line));
@@ -88,6 +86,60 @@ TEST_F(Program, ParameterErrorsGoToStandardErrorWithExitCode2) {
     // A missing input never creates the report file.
     EXPECT_FALSE(Exists(work_ + "/report.txt"));
   }
+}
+
+// Before "--", an argument beginning with "-" is one of the program's own
+// switches or refused, naming it: a typo never becomes a report file. The
+// help and the version are switches of their own command line only.
+TEST_F(Program, ArgumentsBeginningWithADashAreSwitchesOrRefused) {
+  std::ofstream(work_ + "/-E", std::ios::binary) << "x";  // even a file of that name
+  const Refused cases[] = {
+      {{"in.txt", "--jsn"}, "Parameters: Unknown switch: --jsn\r\n"},
+      {{"in.txt", "-E"}, "Parameters: Unknown switch: -E\r\n"},
+      {{"-E"}, "Parameters: Unknown switch: -E\r\n"},
+      {{"in.txt", "report.txt", "--JSON"}, "Parameters: Unknown switch: --JSON\r\n"},
+      {{"--json=yes", "in.txt"}, "Parameters: Unknown switch: --json=yes\r\n"},
+      {{"in.txt", "---"}, "Parameters: Unknown switch: ---\r\n"},
+      {{"in.txt", "-/T"}, "Parameters: Unknown switch: -/T\r\n"},
+      {{"in.txt", "report.txt", "--maps"}, "Parameters: Unknown switch: --maps\r\n"},
+      {{"--help", "/T"}, "Parameters: Switch must be given alone: --help\r\n"},
+      {{"in.txt", "-h"}, "Parameters: Switch must be given alone: -h\r\n"},
+      {{"--version", "in.txt"}, "Parameters: Switch must be given alone: --version\r\n"},
+      {{"in.txt", "report.txt", "-x\x1b[2J"}, "Parameters: Unknown switch: -x\x1b[2J\r\n"},
+      // A lone "-" stays what it always was: a file name, here of no file.
+      {{"-", "report.txt"}, "Parameters: File not known, parameter: -\r\n"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(Shown(c.Line));
+    RunResult o = Run(c.Line);
+    EXPECT_EQ(o.ExitCode, 2);
+    EXPECT_EQ(o.Err, c.Err);
+    EXPECT_EQ(o.Out, "");
+    EXPECT_FALSE(Exists(work_ + "/report.txt"));
+    for (const std::string& arg : c.Line) {
+      if (arg == "in.txt" || arg == "-E") continue;
+      EXPECT_FALSE(Exists(work_ + "/" + arg)) << arg;
+    }
+  }
+  EXPECT_EQ(ReadWhole(work_ + "/-E"), "x");  // neither counted nor truncated
+
+  // The file is named as "./-E" or after "--"; a file "-" counts as any.
+  std::ofstream(work_ + "/-", std::ios::binary) << "yz";
+  const std::pair<Args, const char*> named[] = {
+      {{"./-E", "/D:OFF"}, " Total:            1 chars"},
+      {{"/D:OFF", "--", "-E"}, " Total:            1 chars"},
+      {{"-", "/D:OFF"}, " Total:            2 chars"},
+  };
+  for (const auto& [line, total] : named) {
+    SCOPED_TRACE(Shown(line));
+    RunResult o = Run(line);
+    EXPECT_EQ(o.ExitCode, 0);
+    EXPECT_EQ(o.Err, "");
+    EXPECT_NE(o.Out.find(total), std::string::npos) << o.Out;
+  }
+  RunResult toFile = Run({"in.txt", "--", "-report"});
+  EXPECT_EQ(toFile.ExitCode, 0);
+  EXPECT_NE(ReadWhole(work_ + "/-report").find(" Total:           14 chars"), std::string::npos);
 }
 
 TEST_F(Program, AcceptedCommandLinesEndWithExitCode0) {

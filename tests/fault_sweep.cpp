@@ -472,6 +472,7 @@ const std::vector<std::string> NoFailingIo{
     // threads, locks, the clock, and the processors the program may use.
     "pthread_mutex_lock", "pthread_mutex_unlock", "pthread_cond_clockwait", "pthread_sigmask",
     "sched_getaffinity", "__sched_cpucount", "sysconf", "clock_gettime", "sigfillset", "snprintf",
+    "getpgrp",
     "strncmp",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.

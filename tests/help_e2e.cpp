@@ -437,7 +437,7 @@ TEST_F(HelpOnTerminal, WithoutTerminalPlainText) {
   WriteHelp("One \x02" "bold\x02 \x9b\r\n.PA\r\nTwo\r\n");
   Captured c = RunWithoutTerminal(dir + "/");
   EXPECT_EQ(c.Status, 0);
-  EXPECT_EQ(c.Out, "One bold ø\r\nTwo\r\n");
+  EXPECT_EQ(c.Out, "One bold ø\r\n\f\r\nTwo\r\n");
   EXPECT_EQ(c.Err, "");
 }
 

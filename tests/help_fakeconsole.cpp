@@ -148,4 +148,8 @@ void WritePlainText(std::string_view text) { Fake().PlainOut += text; }
 
 void WritePlainMessage(std::string_view text) { Fake().PlainErr += text; }
 
+void WritePlainPages(std::span<const std::string> pages) {
+  for (size_t i = 0; i < pages.size(); ++i) Fake().PlainOut += (i > 0 ? "\f\r\n" : "") + pages[i];
+}
+
 }  // namespace platform

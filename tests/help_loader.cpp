@@ -150,7 +150,7 @@ TEST_F(HelpFiles, ShowHelpWithoutTerminalWritesPlainText) {
   help::HelpFileName = Write("a\x02" "b\x02\r\n.PA\r\n\r\nc\x1a junk");
   Fake().Terminal = false;
   help::ShowHelp();
-  EXPECT_EQ(Fake().PlainOut, "ab\r\n\r\nc\r\n");
+  EXPECT_EQ(Fake().PlainOut, "ab\r\n\f\r\n\r\nc\r\n");
   EXPECT_EQ(Fake().PlainErr, "");
   EXPECT_TRUE(Fake().Pages.empty());
   EXPECT_EQ(help::HelpLines, nullptr);

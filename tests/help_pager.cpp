@@ -168,14 +168,14 @@ TEST_F(PagerTest, TextColourSetOnceAndPageStartsLow) {
   EXPECT_EQ(Fake().Attribute, 0x07);
 }
 
-TEST_F(PagerTest, PlainHelpLeavesOutPageBreaksAndSwitches) {
+TEST_F(PagerTest, PlainHelpSeparatesPagesByFormFeedsAndLeavesOutSwitches) {
   for (const auto& [i, text] : std::vector<std::pair<int, std::string>>{
            {1, "a\x02" "b\x02"}, {2, ".PA"}, {3, ""}, {4, ".pa"}})
     help::SetLineText(store[i], text);
   help::LineIndex = 1;
   help::EndMark = 5;
   help::WritePlainHelp();
-  EXPECT_EQ(Fake().PlainOut, "ab\r\n\r\n.pa\r\n");
+  EXPECT_EQ(Fake().PlainOut, "ab\r\n\f\r\n\r\n.pa\r\n");
   EXPECT_TRUE(Fake().Log.empty());
 }
 

@@ -215,7 +215,10 @@ TEST(WorkerCount, WholeNumbersFromOneToTheMaximum) {
     int Workers;  // 0: refused
   } cases[] = {{"1", 1}, {"4", 4}, {"256", 256}, {"016", 16}, {"0", 0},    {"257", 0},
                {"", 0},  {"-1", 0}, {"+2", 0},   {" 2", 0},   {"2 ", 0},   {"1000", 0},
-               {"x", 0}, {"4x", 0}, {"99999999999", 0}};
+               {"x", 0}, {"4x", 0}, {"99999999999", 0},
+               // Leading zeros count for nothing, however many.
+               {"004", 4}, {"0004", 4}, {"0000000000000000000256", 256}, {"000", 0}, {"0257", 0},
+               {"00000000000000000001000", 0}};
   for (const Case& c : cases) {
     int workers = -7;
     bool ok = census::ParseWorkerCount(c.Text, workers);

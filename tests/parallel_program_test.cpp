@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -38,7 +39,7 @@ TEST(WorkersProgram, WrongThreadCountIsOneLineAndExit2BeforeAnyFile) {
   censustest::ScratchDir dir;
   std::string input = dir.File("in.txt"), report = dir.File("report.txt");
   censustest::WriteFileBytes(input, "abc\r\n");
-  for (const char* value : {"0", "257", "", "two", "-3", "8 "}) {
+  for (const char* value : {"0", "257", "two", "-3", "8 "}) {
     SCOPED_TRACE(value);
     RunResult o = RunProgram(WithThreads({input, report}, value));
     EXPECT_EQ(o.ExitCode, 2);
@@ -46,6 +47,23 @@ TEST(WorkersProgram, WrongThreadCountIsOneLineAndExit2BeforeAnyFile) {
     EXPECT_EQ(o.Err, std::string("QUILVEN_THREADS must be a whole number from 1 to 256, not \"") +
                          value + "\"\r\n");
     EXPECT_NE(::access(report.c_str(), F_OK), 0) << "the report file was created";
+  }
+}
+
+// An empty value is no value, as an empty HELPDIR is none; zeros in front
+// are read as in any whole number.
+TEST(WorkersProgram, EmptyThreadCountIsUnsetAndLeadingZerosCountForNothing) {
+  censustest::ScratchDir dir;
+  std::string input = dir.File("in.txt");
+  censustest::WriteFileBytes(input, "abc\r\n");
+  RunResult plain = RunProgram(WithThreads({input, "/D:OFF"}, "1"));
+  ASSERT_EQ(plain.ExitCode, 0);
+  for (const char* value : {"", "0004", "04", "0000000000000000000000000008"}) {
+    SCOPED_TRACE(value);
+    RunResult o = RunProgram(WithThreads({input, "/D:OFF"}, value));
+    EXPECT_EQ(o.ExitCode, 0);
+    EXPECT_EQ(o.Err, "");
+    EXPECT_EQ(WithoutDateLine(o.Out), WithoutDateLine(plain.Out));
   }
 }
 
@@ -86,7 +104,9 @@ SlowPipeRun FeedSlowly(const std::string& report, double seconds) {
   if (pty.Master < 0) return result;
   testing_support::PtyLaunch launch;
   launch.Args = {"/D:OFF"};
-  launch.Session = testing_support::SessionKind::NoControllingTerminal;
+  // The line is drawn only in the terminal's foreground process group,
+  // which a terminal that is not the controlling one does not tell.
+  launch.Session = testing_support::SessionKind::ControllingTerminal;
   launch.Stdin = testing_support::Stream::Pipe;
   launch.StdoutPath = report;
   launch.Stderr = testing_support::Stream::Terminal;
@@ -122,23 +142,39 @@ TEST(WorkersProgram, ProgressLineOnATerminalIsShownThenErased) {
   SlowPipeRun run = FeedSlowly(dir.File("report.txt"), 2.0);
   EXPECT_EQ(run.ExitCode, 0);
   // A pipe: bytes and a rate, no size and no percentage.
-  EXPECT_NE(run.Screen.find(" bytes counted, "), std::string::npos) << run.Screen;
-  EXPECT_NE(run.Screen.find("/s"), std::string::npos) << run.Screen;
+  EXPECT_NE(run.Screen.find(" kB counted, "), std::string::npos) << run.Screen;
+  EXPECT_NE(run.Screen.find(" kB/s"), std::string::npos) << run.Screen;
   EXPECT_EQ(run.Screen.find('%'), std::string::npos) << run.Screen;
   EXPECT_EQ(run.FinalRow, "");
   EXPECT_EQ(run.CursorColumn, 0);
   EXPECT_NE(run.Report.find(" chars, with"), std::string::npos);
 }
 
+// A slow writer, so that reads come back after the line's first second:
+// with standard error not a terminal, nothing of the line is written.
 TEST(WorkersProgram, NoProgressLineWhenStandardErrorIsNoTerminal) {
-  RunSpec run;
-  run.Args = {"/D:OFF"};
-  run.Stdin = std::string(300000, 'x');
-  run.KeepStdinOpen = true;
-  run.SignalAfterSeconds = 1.6;  // past the time the line would appear
-  RunResult o = RunProgram(run);
-  EXPECT_EQ(o.ExitCode, 255);
-  EXPECT_EQ(o.Err, "^C\r\n");
+  testing_support::Pty unused;
+  testing_support::PtyLaunch launch;
+  launch.Args = {"/D:OFF"};
+  launch.Session = testing_support::SessionKind::NoControllingTerminal;
+  launch.Stdin = testing_support::Stream::Pipe;
+  launch.Stdout = testing_support::Stream::Pipe;
+  launch.Stderr = testing_support::Stream::Pipe;
+  testing_support::Launched program = testing_support::Launch(unused, launch);
+  std::string piece(1000, 'x');
+  auto end = std::chrono::steady_clock::now() + 1600ms;
+  while (std::chrono::steady_clock::now() < end) {
+    (void)!::write(program.In, piece.data(), piece.size());
+    std::this_thread::sleep_for(50ms);
+  }
+  ::close(program.In);
+  std::optional<int> status = testing_support::WaitForEnd(program.Pid, 10s);
+  if (!status) status = testing_support::KillAndReap(program.Pid);
+  EXPECT_EQ(testing_support::ExitCodeOf(*status), 0);
+  EXPECT_EQ(testing_support::ReadArriving(program.Err, 100, 50), "");
+  EXPECT_NE(testing_support::ReadArriving(program.Out, 100, 50).find(" chars, with"), std::string::npos);
+  ::close(program.Err);
+  ::close(program.Out);
 }
 
 }  // namespace

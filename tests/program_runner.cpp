@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
 #include <poll.h>
 #include <string_view>
@@ -45,6 +46,11 @@ void ChildExec(const RunSpec& setup, int in[2], int out[2], int err[2]) {
   if (setup.CloseStdin) close(0);
   if (setup.CloseStdout) close(1);
   if (!setup.WorkingDirectory.empty() && chdir(setup.WorkingDirectory.c_str()) != 0) _exit(126);
+  if (setup.AsOrdinaryUser && geteuid() == 0) {
+    constexpr gid_t NoGroup = 65534;
+    constexpr uid_t Nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(NoGroup) != 0 || setuid(Nobody) != 0) _exit(126);
+  }
   std::string program = ProgramPath();
   std::vector<char*> argv{program.data()};
   std::vector<std::string> args = setup.Args;

@@ -18,6 +18,10 @@ struct RunSpec {
   bool CloseStdout = false;                 // start with standard output closed
   std::vector<std::string> Environment;     // NAME=value strings; empty: inherit
   std::string WorkingDirectory;             // empty: the test's own
+  // Run as an ordinary user: when the test runs as root, the child takes
+  // the user and group nobody before the program starts, so that file
+  // permissions hold for it.
+  bool AsOrdinaryUser = false;
   // >= 0: send Signal that long after the program has taken up all of
   // Stdin (from the start when there is none), so that it is known to be
   // waiting for more.

@@ -106,10 +106,11 @@ int OpenForWriting(const std::string& path) {
   ::_exit(127);
 }
 
-// In the child, as the session's leader: the program as a job of its own
-// in the terminal's foreground, waited for as a shell waits. The program's
+// In the child, as the session's leader: the program as a job of its own,
+// in the terminal's foreground unless it is a background job, waited for
+// as a shell waits. The program's
 // pid goes to the test through reportTo.
-[[noreturn]] void RunAsForegroundJob(const Pty& pty, const PtyLaunch& launch, Pipe in, Pipe out,
+[[noreturn]] void RunAsJob(const Pty& pty, const PtyLaunch& launch, Pipe in, Pipe out,
                                      Pipe err, int reportTo) {
   ::signal(SIGTTOU, SIG_IGN);
   int go[2];
@@ -124,8 +125,12 @@ int OpenForWriting(const std::string& path) {
     ::signal(SIGTTOU, SIG_DFL);
     ExecProgram(pty, launch, in, out, err);
   }
+  // The shell holds none of the pipes: the test's close of the input is
+  // then the end of the program's input.
+  for (int fd : {in.Read, in.Write, out.Read, out.Write, err.Read, err.Write})
+    if (fd >= 0) ::close(fd);
   ::setpgid(program, program);
-  ::tcsetpgrp(pty.Slave, program);
+  if (launch.Session == SessionKind::ForegroundJob) ::tcsetpgrp(pty.Slave, program);
   ::close(go[1]);
   if (::write(reportTo, &program, sizeof program) < 0) ::_exit(127);
   int status = 0;
@@ -140,14 +145,14 @@ Launched Launch(const Pty& pty, const PtyLaunch& launch) {
   Launched launched;
   Pipe in = PipeFor(launch.Stdin), out = PipeFor(launch.Stdout), err = PipeFor(launch.Stderr);
   int report[2] = {-1, -1};
-  bool asJob = launch.Session == SessionKind::ForegroundJob;
+  bool asJob = launch.Session == SessionKind::ForegroundJob || launch.Session == SessionKind::BackgroundJob;
   if (asJob && ::pipe(report) != 0) ADD_FAILURE() << "pipe failed";
   launched.Pid = ::fork();
   if (launched.Pid < 0) ADD_FAILURE() << "fork failed";
   if (launched.Pid == 0) {
     ::setsid();
     if (launch.Session != SessionKind::NoControllingTerminal) ::ioctl(pty.Slave, TIOCSCTTY, 0);
-    if (asJob) RunAsForegroundJob(pty, launch, in, out, err, report[1]);
+    if (asJob) RunAsJob(pty, launch, in, out, err, report[1]);
     ExecProgram(pty, launch, in, out, err);
   }
   for (int childEnd : {in.Read, out.Write, err.Write, report[1]})

@@ -47,6 +47,9 @@ enum class SessionKind {
   // terminal and waits for it, its process group in the foreground: only
   // such a job can be stopped and continued.
   ForegroundJob,
+  // The same job left in the background: the shell keeps the terminal's
+  // foreground to itself, as after "program &".
+  BackgroundJob,
 };
 
 struct PtyLaunch {

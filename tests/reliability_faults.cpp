@@ -101,12 +101,28 @@ TEST_F(Faults, InputThatIsADirectory) {
   EXPECT_EQ(r.ExitCode, 2);
 }
 
-TEST_F(Faults, UnreadableInput) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  chmod(input_.c_str(), 0);
-  RunResult r = Run({input_});
-  EXPECT_EQ(r.Err, "Parameters: File not known, parameter: " + input_ + "\r\n");
-  EXPECT_EQ(r.ExitCode, 2);
+// A file that is there but may not be read is no typo: the open fails with
+// the system's reason, and no report file is made.
+TEST_F(Faults, UnreadableInputFailsAtTheOpenWithThePermissionReason) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);  // an ordinary user may look in and write
+  ASSERT_EQ(chmod(input_.c_str(), 0), 0);
+  for (const std::string& name : {input_, std::string("input.txt")}) {
+    SCOPED_TRACE(name);
+    RunSpec setup;
+    setup.Args = {name, "report.txt"};
+    setup.WorkingDirectory = dir_;
+    setup.AsOrdinaryUser = true;
+    RunResult r = RunProgram(setup);
+    EXPECT_EQ(r.Err, "Runtime error 013 at open input.\r\n");
+    EXPECT_EQ(r.ExitCode, 13);
+    EXPECT_FALSE(fs::exists(dir_ + "/report.txt"));
+  }
+  // A missing file is still one.
+  RunSpec missing;
+  missing.Args = {"nothing.txt"};
+  missing.WorkingDirectory = dir_;
+  missing.AsOrdinaryUser = true;
+  EXPECT_EQ(RunProgram(missing).Err, "Parameters: File not known, parameter: nothing.txt\r\n");
 }
 
 TEST_F(Faults, FifoInputIsCountedWhole) {

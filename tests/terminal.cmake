@@ -19,3 +19,11 @@ add_executable(break_terminal_test break_terminal_test.cpp)
 target_link_libraries(break_terminal_test PRIVATE quilven_test_pty quilven_test_scratch GTest::gtest_main)
 add_dependencies(break_terminal_test quilven)
 gtest_discover_tests(break_terminal_test)
+
+# The census's progress line on a pseudo-terminal: its text, a stream's
+# wait, a narrow terminal, a background job, Ctrl-Z and Ctrl-C.
+add_executable(progress_line_test progress_line_test.cpp)
+target_link_libraries(progress_line_test PRIVATE quilven_platform quilven_test_pty quilven_test_scratch
+  GTest::gtest_main)
+add_dependencies(progress_line_test quilven)
+gtest_discover_tests(progress_line_test)

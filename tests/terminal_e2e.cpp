@@ -329,6 +329,72 @@ std::string SecondLine(const std::string& text) {
   return text.substr(start, text.find("\r\n", start) + 2 - start);
 }
 
+// Figures that fill their fields: 10000000 times ESC A on a line, then a
+// line of 12000000 NUL. The design's layout lets such figures touch; at a
+// terminal each gets one blank before it.
+std::string FullFieldsInput(const ScratchDir& dir) {
+  std::string path = dir.File("full-fields.bin");
+  std::string bytes;
+  bytes.reserve(32000002);
+  for (int i = 0; i < 10000000; ++i) bytes += "\x1b" "A";
+  WriteBytes(path, bytes + "\n" + std::string(12000000, '\0') + "\n");
+  return path;
+}
+
+TEST(ReportAtTerminal, FiguresThatFillTheirFieldsGetOneBlankBefore) {
+  ScratchDir dir;
+  PtyRun run;
+  run.Args = {FullFieldsInput(dir), "/E"};
+  run.StdoutOnTerminal = true;
+  Seen seen = RunOnPty(run);
+  ASSERT_EQ(seen.ExitCode, 0) << seen.Err;
+  vt::Terminal term = ScreenOf(seen.Terminal, 25);
+  const std::vector<std::string> expected{
+      "00   0 NUL 12000000",
+      "0A  10 LF        2",
+      "1B  27 ESC 10000000",
+      "41  65 A   10000000",
+      "",
+      " Total:     32000002 chars, with        2 LF's",
+      " Min, mean and max line length:  12000000 16000001.00 20000000",
+      " Found 0 CR-LF combinations",
+      "",
+      " Total 10000000 ESC kombinations found:",
+      "1B 41   27  65   ESC  A   10000000",
+      "",
+  };
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(vt::RowText(term, static_cast<int>(i) + 3), expected[i]) << "row " << i + 3;
+  vt::Close(term);
+}
+
+TEST(ReportRedirected, FiguresThatFillTheirFieldsTouchAsTheyAlwaysHave) {
+  ScratchDir dir;
+  PtyRun run;
+  run.Args = {FullFieldsInput(dir), "/E"};
+  run.StderrOnTerminal = true;
+  Seen seen = RunOnPty(run);
+  ASSERT_EQ(seen.ExitCode, 0) << seen.Err;
+  EXPECT_EQ(seen.Terminal, "");
+  std::vector<std::string> lines = SplitLines(seen.Out);
+  const std::vector<std::string> expected{
+      "00   0 NUL12000000",
+      "0A  10 LF        2",
+      "1B  27 ESC10000000",
+      "41  65 A  10000000",
+      "",
+      " Total:     32000002 chars, with        2 LF's ",
+      " Min, mean and max line length: 1200000016000001.0020000000",
+      " Found 0 CR-LF combinations ",
+      "",
+      " Total 10000000 ESC kombinations found: ",
+      "1B 41   27  65   ESC  A  10000000",
+  };
+  ASSERT_EQ(lines.size(), expected.size() + 2) << seen.Out;
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(lines[i + 2], expected[i]) << "line " << i + 3;
+}
+
 TEST(HostileText, HeaderPathOnStandardOutput) {
   for (const Hostile& h : HostileTexts) {
     SCOPED_TRACE(h.What);

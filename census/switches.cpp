@@ -1,0 +1,62 @@
+#include "census/switches.h"
+
+#include "params/params.h"
+
+namespace census {
+
+const std::array<KnownSwitch, 5> KnownSwitches{{
+    {"--json", false, [](GivenSwitches& g, std::string_view) { g.Json = true; }},
+    {"--map", false, [](GivenSwitches& g, std::string_view) { g.Map = true; }},
+    {"--help", true, nullptr},
+    {"-h", true, nullptr},
+    {"--version", true, nullptr},
+}};
+
+namespace {
+
+const KnownSwitch* FindSwitch(std::string_view arg, std::string_view& value) {
+  for (const KnownSwitch& s : KnownSwitches) {
+    if (s.Name.ends_with('=') ? arg.starts_with(s.Name) : arg == s.Name) {
+      value = arg.substr(s.Name.ends_with('=') ? s.Name.size() : arg.size());
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+// The error comes before the parser has run, in its form all the same.
+[[noreturn]] void RefuseSwitch(const std::string& arg, const char* why) {
+  params::ErrorPrefix = "Parameters: ";
+  params::ReportParamError(why + arg);
+}
+
+}  // namespace
+
+std::vector<std::string> TakeOwnSwitches(std::span<const std::string> args, GivenSwitches& given) {
+  std::vector<std::string> rest;
+  bool optionsEnded = false;
+  given = GivenSwitches{};
+  for (const std::string& arg : args) {
+    if (arg == "--") optionsEnded = true;
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "--") {
+      rest.push_back(arg);
+      continue;
+    }
+    std::string_view value;
+    const KnownSwitch* known = FindSwitch(arg, value);
+    if (known == nullptr) RefuseSwitch(arg, "Unknown switch: ");
+    if (known->Alone) {
+      // Alone, it was acted on before; what comes here alone is a name
+      // (a file "-h" that exists), as the help's rule has it.
+      if (args.size() == 1) {
+        rest.push_back(arg);
+        continue;
+      }
+      RefuseSwitch(arg, "Switch must be given alone: ");
+    }
+    known->Take(given, value);
+  }
+  return rest;
+}
+
+}  // namespace census

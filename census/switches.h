@@ -1,0 +1,38 @@
+// The program's own Unix-style switches: the one table of the arguments
+// beginning with "-" that the program knows, and the taking of them out of
+// the command line before the parameter parser sees it. Any other argument
+// beginning with "-" before "--" is refused, so that a mistyped switch never
+// becomes a file name (a report file created under the typo's name).
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace census {
+
+// What the switches of the command line asked for.
+struct GivenSwitches {
+  bool Json = false;  // the census as one JSON document
+  bool Map = false;   // the byte map instead of the report
+};
+
+struct KnownSwitch {
+  std::string_view Name;  // as typed; a name ending in "=" takes the rest of the argument
+  // Only the whole command line: the help and the version. These are acted
+  // on before the switches are taken out, and refused among other arguments.
+  bool Alone;
+  void (*Take)(GivenSwitches& given, std::string_view value);  // null for Alone ones
+};
+
+extern const std::array<KnownSwitch, 5> KnownSwitches;
+
+// The arguments without the switches before the first "--", which stays in
+// for the parser. The first argument beginning with "-" that is no known
+// switch (or one that must stand alone) is a parameter error naming it. A
+// lone "-" is no switch: it stays a name, as the parser takes it.
+std::vector<std::string> TakeOwnSwitches(std::span<const std::string> args, GivenSwitches& given);
+
+}  // namespace census
