@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "census/colour.h"
 #include "census/figures.h"
 #include "census/report.h"
-#include "platform/colour.h"
 #include "platform/glyphs.h"
 
 namespace census {
@@ -221,7 +221,7 @@ std::string ByteMapBody(const CensusCounterSet& counters, const OptionFlagSet& f
 void WriteByteMap(const std::string& inputPath) {
   MapStyle style;
   if (ReportOutput.AtTerminal) {
-    style.Colour = platform::ShowsColour(ReportOutput.Fd);
+    style.Colour = ShowsColour(ReportOutput.Fd);
     style.LineEnd = "\r\n";
   }
   platform::StreamWrite(ReportOutput, " Byte map of: ");

@@ -33,20 +33,10 @@ enum OptionIndex { EscListOption, DetailsOption, C1Option, SubOption, TotalOptio
 
 bool IsOn(OptionIndex option) { return OptionTable[option].Value == "ON"; }
 
-constexpr std::string_view WorkersVariable = "QUILVEN_THREADS=";
-
-// The value of QUILVEN_THREADS, exactly as set: false when it is not, or
-// empty (as an empty HELPDIR counts as not set).
+// The value of QUILVEN_THREADS: false when it is not set or empty (an empty
+// value counts as unset, as HELPDIR's does).
 bool FindWorkersVariable(std::string& value) {
-  int16_t count = national::EnvCount();
-  for (int16_t i = 1; i <= count; ++i) {
-    std::string entry = national::EnvString(i);
-    if (entry.starts_with(WorkersVariable)) {
-      value = entry.substr(WorkersVariable.size());
-      return !value.empty();
-    }
-  }
-  return false;
+  return national::FindEnvVariable("QUILVEN_THREADS", value) && !value.empty();
 }
 
 // Sets Parallel.Workers from QUILVEN_THREADS, or by default from the

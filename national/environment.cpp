@@ -42,6 +42,18 @@ std::string GetEnvValue(std::string_view name) {
   return {};
 }
 
+bool FindEnvVariable(std::string_view name, std::string& value) {
+  int16_t count = EnvCount();
+  for (int16_t i = 1; i <= count; ++i) {
+    std::string s = EnvString(i);
+    if (s.size() > name.size() && s.starts_with(name) && s[name.size()] == '=') {
+      value = s.substr(name.size() + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The path is handed out whole: a file name is never cut.
 std::string ProgramPath() { return platform::RunningProgramPath(); }
 

@@ -14,6 +14,10 @@ std::string EnvString(int16_t n);
 // The value after the first "=" of the first string that begins with the
 // upper-cased name; empty when there is none.
 std::string GetEnvValue(std::string_view name);
+// The value of the variable of exactly that name (matched whole, "="
+// included, as typed: no upper-casing); false when it is not set. An empty
+// value is set.
+bool FindEnvVariable(std::string_view name, std::string& value);
 // The running program's full path.
 std::string ProgramPath();
 // True when an existing file of that name can be opened in the current

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "census/bytemap.h"
 #include "census/census.h"
-#include "platform/colour.h"
+#include "census/colour.h"
 
 namespace {
 
@@ -69,7 +71,11 @@ TEST(MapColour, OnlyWithATermAndWithoutNoColor) {
     environment.push_back(nullptr);
     std::string shown;
     for (const char* e : c.Environment) shown += std::string(e) + " ";
-    EXPECT_EQ(platform::EnvironmentAllowsColour(environment.data()), c.Colour) << shown;
+    char** saved = environ;
+    environ = environment.data();
+    bool colour = census::EnvironmentAllowsColour();
+    environ = saved;
+    EXPECT_EQ(colour, c.Colour) << shown;
   }
 }
 

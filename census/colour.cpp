@@ -1,0 +1,21 @@
+#include "census/colour.h"
+
+#include <string>
+
+#include "national/environment.h"
+#include "platform/visibletext.h"
+
+namespace census {
+
+// The names are matched whole, so that NO_COLOR_X or TERMINFO never stand in
+// for the variables themselves.
+bool EnvironmentAllowsColour() {
+  std::string value;
+  if (national::FindEnvVariable("NO_COLOR", value)) return false;
+  if (!national::FindEnvVariable("TERM", value)) return false;
+  return !value.empty() && value != "dumb";
+}
+
+bool ShowsColour(int fd) { return platform::IsTerminal(fd) && EnvironmentAllowsColour(); }
+
+}  // namespace census

@@ -1,0 +1,15 @@
+// Whether the byte map may be given colour: only on a terminal, and only
+// when the user and the terminal's type allow it.
+#pragma once
+
+namespace census {
+
+// True when the environment allows colour: NO_COLOR is not set at all (any
+// value, the empty one included, turns colour off), and TERM is set and is
+// not "dumb".
+bool EnvironmentAllowsColour();
+
+// True when the descriptor is a terminal and the environment allows colour.
+bool ShowsColour(int fd);
+
+}  // namespace census
