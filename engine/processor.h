@@ -8,7 +8,8 @@
 #pragma once
 
 #if defined(__x86_64__)
-#if __has_include(<sys/platform/x86.h>)
+// (clang reads the C library's header as C++ and trips on its _Bool.)
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define QUILVEN_PROCESSOR_HAS(libcName, compilerName) CPU_FEATURE_ACTIVE(libcName)
 #else
