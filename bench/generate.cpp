@@ -4,7 +4,8 @@
 // sequences), ascii (the same without the national letters), utf8 (CR-LF
 // lines of words, a third of the letters beyond ASCII, valid UTF-8 to the
 // end), esctext (short CR-LF lines of a few words, about one ESC every 30
-// bytes), escx ("ESC x" repeated), random, onebyte, lf, longlines (lines of
+// bytes), escx ("ESC x" repeated), escE ("ESC E" repeated), escrandom (ESC
+// and a random byte, repeated), random, onebyte, lf, longlines (lines of
 // about 1 MiB).
 #include <cstdint>
 #include <cstdio>
@@ -91,6 +92,10 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
     std::memset(chunk.data(), '\n', chunk.size());
   } else if (kind == "escx") {
     for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = i % 2 == 0 ? 0x1b : 'x';
+  } else if (kind == "escE") {
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = i % 2 == 0 ? 0x1b : 'E';
+  } else if (kind == "escrandom") {
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = i % 2 == 0 ? 0x1b : static_cast<uint8_t>(Next() >> 56);
   } else {  // text or longlines: a stream of lines cut into chunks
     while (carry.size() < chunk.size()) {
       if (kind == "text") {
@@ -120,7 +125,7 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr,
-                 "usage: %s text|ascii|utf8|esctext|escx|random|onebyte|lf|longlines MIB FILE\n",
+                 "usage: %s text|ascii|utf8|esctext|escx|escE|escrandom|random|onebyte|lf|longlines MIB FILE\n",
                  argv[0]);
     return 2;
   }

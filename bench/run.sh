@@ -35,11 +35,13 @@ workers=$((processors < 16 ? processors : 16))
 dir=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/quilven-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
-kinds=(text esctext escx random onebyte lf longlines)
+kinds=(text esctext escx escE escrandom random onebyte lf longlines)
 declare -A describe=(
   [text]="CR-LF lines, national letters, ESC sequences"
   [esctext]="short CR-LF lines, about one ESC every 30 bytes"
   [escx]="ESC x repeated"
+  [escE]="ESC E repeated"
+  [escrandom]="ESC and a random byte, repeated"
   [random]="random bytes"
   [onebyte]="one byte value (A) repeated"
   [lf]="LF only"
@@ -124,10 +126,31 @@ for kind in "${kinds[@]}"; do
       check "$kind: 1 worker GB/s >= 1" "x >= 1" "$gbs1"
       ;;
   esac
+  case $kind in
+    escx | escE | escrandom | random | onebyte | lf | longlines)
+      check "$kind: 1 worker time / bare histogram time <= 1.6 (aim 1.3)" "x <= 1.6" "$(ratio "${secs[1]}" "${secs[3]}")"
+      ;;
+  esac
   ((rss[0] > max_rss)) && max_rss=${rss[0]}
   ((rss[1] > max_rss1)) && max_rss1=${rss[1]}
   unset secs rss
 done
+
+# Start-up: most runs count one small file, often in a loop of thousands.
+# Each figure is a loop of 300 runs; the loops of the program and of wc take
+# turns, and the ratio is the median of the pairs.
+echo
+echo "== start-up: 300 runs on samples/letter.txt against the same loop with wc"
+small=$(cd "$(dirname "$0")/.." && pwd)/samples/letter.txt
+startup_ratios=()
+for ((r = 0; r < runs; ++r)); do
+  read -r qs _ <<<"$("${pin[@]}" "$measure" 1 sh -c "for i in \$(seq 300); do $quilven $small >/dev/null; done")"
+  read -r ws _ <<<"$("${pin[@]}" "$measure" 1 sh -c "for i in \$(seq 300); do wc $small >/dev/null; done")"
+  startup_ratios+=("$(awk -v a="$qs" -v b="$ws" 'BEGIN { printf "%.3f", a / b }')")
+done
+startup=$(printf '%s\n' "${startup_ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+printf '  %-28s %10s  (pairs: %s)\n' "quilven loop / wc loop" "$startup" "${startup_ratios[*]}"
+check "start-up: 300 runs, quilven time / wc time <= 1 (aim 0.7)" "x <= 1" "$startup"
 
 check "1 worker peak RSS in KiB, all files < 4096" "x < 4096" "$max_rss1"
 check "$workers workers peak RSS in KiB, all files < 6144" "x < 6144" "$max_rss"

@@ -7,11 +7,18 @@
 #include <cstring>
 #include <limits>
 
-// QUILVEN_PORTABLE_SCAN and QUILVEN_SSE2_ONLY build the paths that other
-// processors take, so that the tests can reach them here.
+// QUILVEN_PORTABLE_SCAN, QUILVEN_SSE2_ONLY and QUILVEN_NO_AVX512 build the
+// paths that other processors take, so that the tests can reach them here;
+// QUILVEN_AVX512_ALWAYS sends every piece the AVX-512 way where the
+// processor has it, whatever its bytes.
 #if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN)
 #include <immintrin.h>
+
+#include "engine/processor.h"
 #define QUILVEN_X86_64 1
+#if !defined(QUILVEN_SSE2_ONLY) && !defined(QUILVEN_NO_AVX512)
+#define QUILVEN_X86_64_AVX512 1
+#endif
 #endif
 
 namespace census {
@@ -175,9 +182,7 @@ size_t MaskPiece(const uint8_t* p, size_t n, PieceMasks& masks) {
 #if QUILVEN_X86_64
   // The processor is asked every time: the answer is one cached load.
 #if !defined(QUILVEN_SSE2_ONLY)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    return MaskAvx2(p, n, masks);
-  }
+  if (ProcessorHasAvx2()) return MaskAvx2(p, n, masks);
 #endif
   return MaskSse2(p, n, masks);
 #else
@@ -291,9 +296,19 @@ inline void WalkLineWord(LineWalk& w, uint64_t m, int64_t base) {
   w.LineStart += (base + last + 1 - w.LineStart) & any;
 }
 
-void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words) {
+// A word without LF changes nothing, so where LF are few (random bytes, ESC
+// sequences with no text) only the words that hold one are walked.
+constexpr int64_t SparseLf = 4;  // fewer LF than one in this many words
+
+void WalkLines(LineWalk& walk, const PieceMasks& masks, size_t words, int64_t lfCount) {
   LineWalk w = walk;  // a copy the compiler may keep in registers
-  for (size_t k = 0; k < words; ++k) WalkLineWord<false>(w, masks.Lf[k], static_cast<int64_t>(k * 64));
+  if (lfCount * SparseLf < static_cast<int64_t>(words)) {
+    for (size_t k = 0; k < words; ++k) {
+      if (masks.Lf[k] != 0) WalkLineWord<false>(w, masks.Lf[k], static_cast<int64_t>(k * 64));
+    }
+  } else {
+    for (size_t k = 0; k < words; ++k) WalkLineWord<false>(w, masks.Lf[k], static_cast<int64_t>(k * 64));
+  }
   walk = w;
 }
 
@@ -374,6 +389,19 @@ using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
   return follows;
 }
 
+// The same for a word of `valid` bytes (64 but for the last word of a
+// piece), whose bits beyond them are clear: a follower after the last byte
+// waits for the next piece.
+[[gnu::always_inline]] inline uint64_t FollowerMaskOf(uint64_t escMask, size_t valid,
+                                                      uint64_t& carryIn) {
+  uint64_t follows = FollowerMask(escMask, carryIn);
+  if (valid < 64) {
+    carryIn = follows >> valid & 1;
+    follows &= ~(~uint64_t{0} << valid);
+  }
+  return follows;
+}
+
 // The followers other than ESC of one word of `valid` bytes (64 but for the
 // last word of a piece) into the tables; returns them as a mask. The first
 // Untested go to the tables without a test, with an increment of 0 at a
@@ -383,11 +411,7 @@ using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
 template <size_t Untested>
 [[gnu::always_inline]] inline uint64_t FollowWord(const uint8_t* q, uint64_t escMask, size_t valid,
                                                   uint64_t& carryIn, FollowerTableSet& tables) {
-  uint64_t follows = FollowerMask(escMask, carryIn);
-  if (valid < 64) {  // a follower after the last byte waits for the next piece
-    carryIn = follows >> valid & 1;
-    follows &= ~(~uint64_t{0} << valid);
-  }
+  uint64_t follows = FollowerMaskOf(escMask, valid, carryIn);
   uint64_t others = follows & ~escMask, rest = others;
   const uint64_t lastByte = uint64_t{1} << (valid - 1);
 #pragma GCC unroll 8
@@ -434,8 +458,10 @@ bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t wor
 struct PieceState {
   CarryState& Carry;
   CensusCounterSet& Counters;
-  SubTableSet& Tables;
-  FollowerTableSet& Followers;
+  SubTableSet& Tables;             // every byte but those in FollowerBytes
+  FollowerTableSet& Followers;     // followers other than ESC, counted in Tables too
+  SubTableSet& FollowerBytes;      // followers counted here alone, ESC among them
+  bool FollowerBytesUsed = false;  // FollowerBytes holds counts (it is cleared on first use)
 };
 
 void AddFollowerTables(const FollowerTableSet& t, CountSet& followers) {
@@ -444,6 +470,24 @@ void AddFollowerTables(const FollowerTableSet& t, CountSet& followers) {
     for (const auto& table : t) sum += table[v];
     followers[v] += static_cast<int64_t>(sum);
   }
+}
+
+// The lines of a piece from its masks, and the CR it may leave pending.
+void FinishPiece(const uint8_t* p, size_t n, const PieceMasks& masks, size_t words,
+                 int64_t lfCount, PieceState& s) {
+  CarryState& carry = s.Carry;
+  CensusCounterSet& counters = s.Counters;
+  if (lfCount == 0) {
+    carry.LineLength += static_cast<int64_t>(n);
+  } else {
+    LineWalk w{-carry.LineLength, counters.MinLineLength, counters.MaxLineLength};
+    WalkLines(w, masks, words, lfCount);
+    counters.MinLineLength = w.MinLength;
+    counters.MaxLineLength = w.MaxLength;
+    counters.CrLfCount += masks.CrLfCount;
+    carry.LineLength = static_cast<int64_t>(n) - w.LineStart;
+  }
+  carry.PendingCr = p[n - 1] == CR;
 }
 
 // Counts one piece of a block; the same meaning as a block of its own.
@@ -470,17 +514,7 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
     pendingEsc = WalkEscByRun(p, n, masks.Esc.data(), words, counters.EscFollowerCount);
   }
 
-  if (lfCount == 0) {
-    carry.LineLength += static_cast<int64_t>(n);
-  } else {
-    LineWalk w{-carry.LineLength, counters.MinLineLength, counters.MaxLineLength};
-    WalkLines(w, masks, words);
-    counters.MinLineLength = w.MinLength;
-    counters.MaxLineLength = w.MaxLength;
-    counters.CrLfCount += masks.CrLfCount;
-    carry.LineLength = static_cast<int64_t>(n) - w.LineStart;
-  }
-  carry.PendingCr = p[n - 1] == CR;
+  FinishPiece(p, n, masks, words, lfCount, s);
   carry.PendingEsc = pendingEsc;
 }
 
@@ -551,34 +585,145 @@ QUILVEN_FUSED size_t CountWordsFused(const uint8_t* p, size_t n, PieceState& s) 
 // which kind it holds: some ESC, and neither ESC nor LF more than one byte
 // in eight.
 constexpr size_t SampleSize = 256;
+constexpr int MostInSample = SampleSize / 8;
 
-QUILVEN_FUSED bool SuitsFusedPass(const uint8_t* p) {
+struct Sample {
+  int LfCount = 0;
+  int EscCount = 0;
+};
+
+QUILVEN_FUSED Sample SampleOf(const uint8_t* p) {
   const __m256i lfs = _mm256_set1_epi8(static_cast<char>(LF));
   const __m256i escs = _mm256_set1_epi8(static_cast<char>(ESC));
-  int lfCount = 0, escCount = 0;
+  Sample sample;
   for (size_t i = 0; i < SampleSize; i += 64) {
     __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-    lfCount += __builtin_popcountll(EqualMask64(lo, hi, lfs));
-    escCount += __builtin_popcountll(EqualMask64(lo, hi, escs));
+    sample.LfCount += __builtin_popcountll(EqualMask64(lo, hi, lfs));
+    sample.EscCount += __builtin_popcountll(EqualMask64(lo, hi, escs));
   }
-  constexpr int Most = SampleSize / 8;
-  return escCount > 0 && escCount <= Most && lfCount <= Most;
+  return sample;
+}
+
+bool SuitsFusedPass(const Sample& sample) {
+  return sample.EscCount > 0 && sample.EscCount <= MostInSample && sample.LfCount <= MostInSample;
 }
 #endif
 
+#if QUILVEN_X86_64_AVX512
+#define QUILVEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,popcnt,bmi")))
+
+// Where ESC are dense, the followers cost the walks above a table increment
+// each on top of the byte's own. Here a vector pass splits the piece into
+// two lists instead, the followers (found by FollowerMask) and the other
+// bytes, and each list is counted once: every byte costs one increment, as
+// in a plain histogram. The lists have room for a whole vector stored past
+// their ends; a piece holds at most one follower in two bytes, and one more
+// when its first byte follows an ESC before it.
+struct SplitLists {
+  std::array<uint8_t, PieceSize + 64> Others;
+  std::array<uint8_t, PieceSize / 2 + 1 + 64> Followers;
+};
+
+struct SplitCursor {
+  uint8_t* Others;
+  uint8_t* Followers;
+};
+
+// One word of `valid` bytes, loaded with the bytes beyond them clear (none
+// of them LF, CR or ESC): its LF mask, its CR-LF pairs and LF, and its bytes
+// appended to the lists.
+QUILVEN_AVX512 inline void SplitWord(__m512i bytes, size_t valid, size_t k, uint64_t& carryIn,
+                                     PieceMasks& masks, int64_t& lfCount, SplitCursor& to) {
+  uint64_t lf = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(LF)));
+  uint64_t cr = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(CR)));
+  uint64_t esc = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(ESC)));
+  masks.Lf[k] = lf;
+  masks.CrLfCount += __builtin_popcountll(PairedLf(lf, cr, masks.CrBefore));
+  lfCount += __builtin_popcountll(lf);
+  // Both answers, then the one the carry picks: the carry waits on a
+  // single choice per word instead of the whole computation.
+  uint64_t carryWithout = 0, carryWith = 1;
+  uint64_t withoutCarry = FollowerMaskOf(esc, valid, carryWithout);
+  uint64_t withCarry = FollowerMaskOf(esc, valid, carryWith);
+  uint64_t follows = carryIn != 0 ? withCarry : withoutCarry;
+  carryIn = carryIn != 0 ? carryWith : carryWithout;
+  uint64_t others = ~follows & (valid < 64 ? ~(~uint64_t{0} << valid) : ~uint64_t{0});
+  _mm512_storeu_si512(to.Followers, _mm512_maskz_compress_epi8(follows, bytes));
+  _mm512_storeu_si512(to.Others, _mm512_maskz_compress_epi8(others, bytes));
+  to.Followers += __builtin_popcountll(follows);
+  to.Others += __builtin_popcountll(others);
+}
+
+// Counts one piece as CountPiece does, the followers into FollowerBytes.
+QUILVEN_AVX512 void CountPieceSplit(const uint8_t* p, size_t n, PieceState& s) {
+  if (!s.FollowerBytesUsed) {
+    s.FollowerBytes = SubTableSet{};
+    s.FollowerBytesUsed = true;
+  }
+  SplitLists lists;
+  SplitCursor to{lists.Others.data(), lists.Followers.data()};
+  PieceMasks masks;
+  masks.CrBefore = s.Carry.PendingCr ? 1 : 0;
+  uint64_t carryIn = s.Carry.PendingEsc ? 1 : 0;
+  int64_t lfCount = 0;
+  size_t whole = n / 64, words = (n + 63) / 64;
+  for (size_t k = 0; k < whole; ++k) {
+    __m512i bytes = _mm512_loadu_si512(p + k * 64);
+    SplitWord(bytes, 64, k, carryIn, masks, lfCount, to);
+  }
+  if (whole < words) {
+    size_t valid = n % 64;
+    __m512i bytes = _mm512_maskz_loadu_epi8(~(~uint64_t{0} << valid), p + whole * 64);
+    SplitWord(bytes, valid, whole, carryIn, masks, lfCount, to);
+  }
+  CountBytes(lists.Others.data(), static_cast<size_t>(to.Others - lists.Others.data()), s.Tables);
+  CountBytes(lists.Followers.data(), static_cast<size_t>(to.Followers - lists.Followers.data()),
+             s.FollowerBytes);
+  FinishPiece(p, n, masks, words, lfCount, s);
+  s.Carry.PendingEsc = carryIn != 0;
+}
+
+// More ESC than the fused pass takes.
+bool SuitsSplitPass(const Sample& sample) { return sample.EscCount > MostInSample; }
+#endif
+
 // The fused pass where the processor has AVX2 and the piece suits it, the
+// split pass where it has AVX-512 and the piece is dense with ESC, the
 // separate passes elsewhere.
 void CountPieceFast(const uint8_t* p, size_t n, PieceState& s) {
+#if QUILVEN_X86_64_AVX512 && defined(QUILVEN_AVX512_ALWAYS)
+  if (ProcessorHasAvx512Vbmi2()) return CountPieceSplit(p, n, s);
+#endif
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
-  if (n >= SampleSize && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-      __builtin_cpu_supports("bmi") && SuitsFusedPass(p)) {
-    size_t done = CountWordsFused(p, n, s);
-    if (done < n) CountPiece(p + done, n - done, s);
-    return;
+  if (n >= SampleSize && ProcessorHasAvx2()) {
+    Sample sample = SampleOf(p);
+#if QUILVEN_X86_64_AVX512
+    if (SuitsSplitPass(sample) && ProcessorHasAvx512Vbmi2()) return CountPieceSplit(p, n, s);
+#endif
+    if (SuitsFusedPass(sample)) {
+      size_t done = CountWordsFused(p, n, s);
+      if (done < n) CountPiece(p + done, n - done, s);
+      return;
+    }
   }
 #endif
   CountPiece(p, n, s);
+}
+
+// The counts of the sub-tables into the counters, which holds them up to
+// 2^32 - 1 each.
+void AddTables(const PieceState& s) {
+  AddSubTables(s.Tables, s.Counters.CharCount);
+  AddFollowerTables(s.Followers, s.Counters.EscFollowerCount);
+  if (s.FollowerBytesUsed) {
+    CountSet followerBytes{};
+    AddSubTables(s.FollowerBytes, followerBytes);
+    for (size_t v = 0; v < 256; ++v) {
+      s.Counters.CharCount[v] += followerBytes[v];
+      s.Counters.EscFollowerCount[v] += followerBytes[v];
+    }
+  }
 }
 
 }  // namespace
@@ -594,18 +739,18 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
   constexpr size_t TablePieces = (size_t{1} << 30) / PieceSize;
   SubTableSet tables{};
   FollowerTableSet followers{};
-  PieceState state{carry, counters, tables, followers};
+  SubTableSet followerBytes;  // cleared where first used: most text never needs it
+  PieceState state{carry, counters, tables, followers, followerBytes};
   for (size_t done = 0, pieces = 0; done < n; done += PieceSize) {
     CountPieceFast(p + done, std::min(PieceSize, n - done), state);
     if (++pieces % TablePieces == 0) {
-      AddSubTables(tables, counters.CharCount);
-      AddFollowerTables(followers, counters.EscFollowerCount);
+      AddTables(state);
       tables = SubTableSet{};
       followers = FollowerTableSet{};
+      state.FollowerBytesUsed = false;
     }
   }
-  AddSubTables(tables, counters.CharCount);
-  AddFollowerTables(followers, counters.EscFollowerCount);
+  AddTables(state);
   if (stops) {
     carry.Stopped = true;
     carry.PendingCr = carry.PendingEsc = false;

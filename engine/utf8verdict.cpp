@@ -8,6 +8,8 @@
 
 #if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN)
 #include <immintrin.h>
+
+#include "engine/processor.h"
 #define QUILVEN_UTF8_AVX2 1
 #endif
 
@@ -335,7 +337,7 @@ __attribute__((target("avx2"))) bool IsValidStretch(const uint8_t* p, size_t n) 
 
 }  // namespace vec
 
-bool HaveAvx2() { return __builtin_cpu_supports("avx2"); }
+bool HaveAvx2() { return ProcessorHasAvx2(); }
 
 // Where a stretch checked as a whole must end: before a lead byte among its
 // last three bytes, whose sequence may go on past the end.

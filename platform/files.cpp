@@ -76,6 +76,10 @@ int StatName(const std::string& name, struct stat& st) {
 }
 
 bool NamesClosedStandardDescriptor(const std::string& name) {
+  // Mostly none was closed, and then no name needs looking up.
+  bool anyClosed = false;
+  for (const FileIdentity& id : closedAtStart) anyClosed = anyClosed || id.Used;
+  if (!anyClosed) return false;
   struct stat st {};
   return ::stat(name.c_str(), &st) == 0 && (IsClosedStandardDescriptor(st) || NamesNullStandIn(name));
 }

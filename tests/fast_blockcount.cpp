@@ -16,6 +16,20 @@
 namespace census {
 namespace {
 
+#if defined(QUILVEN_AVX512_ALWAYS)
+// This build sends every piece the AVX-512 way; a processor without it has
+// nothing to test here.
+class NeedsAvx512 : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vbmi2")) {
+      GTEST_SKIP() << "this processor has no AVX-512 VBMI2: the AVX-512 pass is not tested";
+    }
+  }
+};
+const testing::Environment* const needsAvx512 = testing::AddGlobalTestEnvironment(new NeedsAvx512);
+#endif
+
 using Bytes = std::vector<uint8_t>;
 using CountFn = void (*)(std::span<const uint8_t>, bool, CarryState&, CensusCounterSet&);
 

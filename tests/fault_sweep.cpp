@@ -480,7 +480,21 @@ const std::vector<std::string> NoFailingIo{
     "sigaddset", "sigemptyset", "sigprocmask", "memchr", "memcmp", "memcpy", "memmove", "memset",
     "strlen", "__errno_location", "__libc_start_main", "__cxa_atexit", "__cxa_finalize",
     "__cxa_begin_catch", "__cxa_end_catch", "__cxa_rethrow", "__gxx_personality_v0",
-    "_Unwind_Resume", "__gmon_start__", "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable"};
+    "_Unwind_Resume", "__gmon_start__", "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable",
+    // The processor's features as the C library found them at start.
+    "__x86_get_cpuid_feature_leaf",
+    // The C++ runtime linked into the program: its locks, thread keys and
+    // waits, allocation (whose failure is the out-of-memory handler's), the
+    // unwinder's search, its entropy for random devices, the processor count,
+    // the texts of its exceptions, and the message of a terminate, written on
+    // the way to abort.
+    "__libc_single_threaded", "__pthread_key_create", "__tls_get_addr", "_dl_find_object",
+    "pthread_cond_broadcast", "pthread_cond_destroy", "pthread_cond_signal", "pthread_cond_wait",
+    "pthread_create", "pthread_detach", "pthread_join", "pthread_getspecific", "pthread_setspecific",
+    "pthread_key_create", "pthread_key_delete", "pthread_once", "syscall", "nanosleep", "malloc",
+    "realloc", "arc4random", "getentropy", "get_nprocs", "gettext", "sprintf", "strerror", "strcmp",
+    "abort", "fputc", "fputs", "fwrite", "stderr", "_ITM_RU1", "_ITM_RU8",
+    "_ITM_addUserCommitAction", "_ITM_memcpyRnWt", "_ITM_memcpyRtWn"};
 
 TEST(FaultSweepCoverage, EveryFunctionTheProgramImportsIsKnown) {
   FILE* nm = ::popen("nm -D --undefined-only " QUILVEN_BINARY " 2>/dev/null", "r");

@@ -26,7 +26,7 @@ trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/in" "$dir/out"
 
 cp "$root"/samples/* "$root"/tests/data/* "$dir/in/"
-for kind in text esctext escx random onebyte lf longlines utf8; do
+for kind in text esctext escx escE escrandom random onebyte lf longlines utf8; do
   "$gen" "$kind" 3 "$dir/in/$kind-3M"   # counted on the main thread alone
   "$gen" "$kind" 9 "$dir/in/$kind-9M"   # large enough for the workers
 done
