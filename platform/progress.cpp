@@ -83,4 +83,24 @@ void EndProgress() {
   Progress.Active = false;
 }
 
+void ShowFileProgress(int64_t files, int64_t filesTotal, int64_t bytes) {
+  if (!Progress.Active) return;
+  double now = Now();
+  if (now - Progress.Started < FirstDrawAfter || now - Progress.LastDrawn < RedrawEvery) return;
+  Progress.LastDrawn = now;
+  char line[100];
+  line[0] = '\r';
+  int n = filesTotal >= 0
+              ? std::snprintf(line + 1, sizeof line - 1, "%lld of %lld files counted, %lld bytes",
+                              static_cast<long long>(files), static_cast<long long>(filesTotal),
+                              static_cast<long long>(bytes))
+              : std::snprintf(line + 1, sizeof line - 1, "%lld files counted, %lld bytes",
+                              static_cast<long long>(files), static_cast<long long>(bytes));
+  if (n <= 0) return;
+  n = std::min(n, static_cast<int>(sizeof line) - 2);
+  if (Progress.ShownWidth > n) Blank();
+  WriteBestEffort(STDERR_FILENO, line, static_cast<size_t>(n) + 1);
+  Progress.ShownWidth = n;
+}
+
 }  // namespace platform

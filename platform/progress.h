@@ -19,4 +19,9 @@ void ShowProgress(int64_t done);
 // line, and draws no more until the next StartProgress.
 void EndProgress();
 
+// The progress of a run over a list of files, between StartProgress and
+// EndProgress: files and bytes counted, of how many files when that is
+// known (filesTotal >= 0).
+void ShowFileProgress(int64_t files, int64_t filesTotal, int64_t bytes);
+
 }  // namespace platform
