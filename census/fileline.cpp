@@ -12,7 +12,9 @@ namespace {
 
 // The least widths of the columns: generous, since a line is written before
 // the next file is known; a wider figure widens its own field only, and one
-// blank always stands between two fields.
+// blank always stands between two fields. Words are right-aligned as the
+// numbers are, so that the name always begins one blank after the last
+// field, whatever blanks it begins with itself.
 constexpr int BytesWidth = 12;
 constexpr int CountWidth = 10;
 constexpr int LongestWidth = 8;
@@ -23,12 +25,6 @@ constexpr int Utf8Width = 7;  // "invalid"
 bool IsStrayControl(int code) {
   if (code == 0x7F) return true;
   return code < 0x20 && code != 9 && code != LF && code != CR && code != ESC && code != SUB;
-}
-
-std::string LeftAligned(std::string_view word, int width) {
-  std::string text(word);
-  if (static_cast<int>(text.size()) < width) text.append(static_cast<size_t>(width) - text.size(), ' ');
-  return text;
 }
 
 std::string RightAligned(std::string_view word, int width) {
@@ -102,10 +98,7 @@ std::string FileLineHeading(const OptionFlagSet& flags) {
       "bytes", "lf", "ends", "crlf", "longest", "esc", "controls", "high", "sub", "utf-8"};
   constexpr std::array<int, 10> Widths{BytesWidth, CountWidth, EndsWidth, CountWidth, LongestWidth,
                                        CountWidth, CountWidth, CountWidth, SubWidth, Utf8Width};
-  auto title = [&](int k) {
-    bool word = k == 2 || k >= 8;
-    return word ? LeftAligned(Titles[k], Widths[k]) : RightAligned(Titles[k], Widths[k]);
-  };
+  auto title = [&](int k) { return RightAligned(Titles[k], Widths[k]); };
   return Columns(flags, title) + " name\r\n";
 }
 
@@ -114,14 +107,14 @@ std::string FileLine(const FileFigures& f, const OptionFlagSet& flags, std::stri
     switch (k) {
       case 0: return FormatField(f.Bytes, BytesWidth);
       case 1: return FormatField(f.LineFeeds, CountWidth);
-      case 2: return LeftAligned(LineEndStyle(f.LineFeeds, f.CarriageReturns, f.CrLfPairs), EndsWidth);
+      case 2: return RightAligned(LineEndStyle(f.LineFeeds, f.CarriageReturns, f.CrLfPairs), EndsWidth);
       case 3: return FormatField(f.CrLfPairs, CountWidth);
       case 4: return f.Longest < 0 ? RightAligned("-", LongestWidth) : FormatField(f.Longest, LongestWidth);
       case 5: return FormatField(f.Esc, CountWidth);
       case 6: return FormatField(f.Controls, CountWidth);
       case 7: return FormatField(f.AboveAscii, CountWidth);
-      case 8: return LeftAligned(SubWord(f, flags), SubWidth);
-      default: return LeftAligned(Utf8Word(f.Utf8), Utf8Width);
+      case 8: return RightAligned(SubWord(f, flags), SubWidth);
+      default: return RightAligned(Utf8Word(f.Utf8), Utf8Width);
     }
   };
   std::string line = Columns(flags, column);

@@ -56,6 +56,12 @@ bool NextListedName(FileListReader& reader, ListedName& name) {
   }
 }
 
+bool ListedNameReady(const FileListReader& reader) {
+  if (reader.Ended) return true;
+  size_t left = reader.Filled - reader.Position;
+  return std::memchr(reader.Buffer.data() + reader.Position, '\0', left) != nullptr;
+}
+
 int64_t CountListedNames(int fd) {
   if (platform::RegularFileSize(fd) < 0) return -1;
   int64_t start = platform::FilePosition(fd);

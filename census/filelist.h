@@ -32,6 +32,9 @@ void StartFileList(FileListReader& reader, int fd);
 // The next name of the list; false at its end. A read failure is fatal.
 bool NextListedName(FileListReader& reader, ListedName& name);
 
+// True when the next name (or the end) is known without another read.
+bool ListedNameReady(const FileListReader& reader);
+
 // The number of names in the regular file open on fd, which is read to its
 // end and put back at its start; -1, with nothing read, for anything else
 // (a pipe cannot be read twice). A read failure is fatal.

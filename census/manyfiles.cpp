@@ -83,9 +83,11 @@ bool StopWanted(const StopWatch& watch) {
 }
 
 // Feeds the regular file from offset `at` to its end (or the SUB of the
-// stop). Returns 0 or the errno of a failed read.
-int FeedRegular(RangeSummariser& fold, int fd, int64_t at, std::span<uint8_t> buffer,
-                const StopWatch& watch) {
+// stop). A short read that reaches the size the file had when it was opened
+// is its end: a read more would only find nothing (a file that grows while
+// it is read may end anywhere). Returns 0 or the errno of a failed read.
+int FeedRegular(RangeSummariser& fold, int fd, int64_t at, int64_t size,
+                std::span<uint8_t> buffer, const StopWatch& watch) {
   while (!SummaryStopped(fold)) {
     if (StopWanted(watch)) return Cancelled;
     long n = platform::ReadAt(fd, buffer.data(), buffer.size(), at);
@@ -93,6 +95,7 @@ int FeedRegular(RangeSummariser& fold, int fd, int64_t at, std::span<uint8_t> bu
     if (n == 0) return 0;
     FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
     at += n;
+    if (static_cast<size_t>(n) < buffer.size() && at >= size) return 0;
   }
   return 0;
 }
@@ -118,11 +121,11 @@ int FeedLarge(RangeSummariser& fold, const platform::ListedFile& file, std::span
   ParallelOutcome out =
       CountInParallel(file.Fd, 0, file.Size, s.Flags.Sub, doneBefore, s.Flags.Utf8);
   if (platform::BreakRequested()) return Cancelled;
-  if (!out.Ran) return FeedRegular(fold, file.Fd, 0, buffer, main);
+  if (!out.Ran) return FeedRegular(fold, file.Fd, 0, file.Size, buffer, main);
   if (out.Error != 0) return out.Error;
   AppendSummary(fold, out.Summary);
   if (!out.ReachedEnd) return 0;
-  return FeedRegular(fold, file.Fd, file.Size, buffer, main);
+  return FeedRegular(fold, file.Fd, file.Size, file.Size, buffer, main);
 }
 
 // The path the document names, as the report's header would write it.
@@ -179,7 +182,7 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
   if (file.Kind == platform::ListedKind::Special || large) return JobState::ForMainThread;
   RangeSummariser fold;
   StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
-  int error = FeedRegular(fold, file.Fd, 0, buffer, watch);
+  int error = FeedRegular(fold, file.Fd, 0, file.Size, buffer, watch);
   return CloseAndFinish(job, fold, file.Fd, error, s);
 }
 
@@ -297,7 +300,9 @@ void RunAlone(FileListReader& reader, OutputState& out, const RunSettings& s) {
   std::vector<uint8_t> buffer(FileReadSize);
   StopWatch main{.MainThread = true};
   FileJob job;
-  while (NextListedName(reader, job.Name)) {
+  for (;;) {
+    if (!ListedNameReady(reader)) Flush(out, {});
+    if (!NextListedName(reader, job.Name)) break;
     if (platform::BreakRequested()) platform::EndByBreak();
     job.State = CountListedFile(job, buffer, s, main);
     FinishOnMainThread(out, job, buffer, s, {});
@@ -367,10 +372,16 @@ void StartFileWorkers(FileWindow& w, std::vector<uint8_t>& buffers, int workers,
   platform::RestoreSignals(saved);
 }
 
-// Lists names while the window has room; false once the list has ended and
-// every job is handed out.
-void ListNames(FileWindow& w, FileListReader& reader, bool& listEnded) {
+// Lists names while the window has room. Before a read of the list that
+// may wait (a pipe whose writer is slow), everything listed is written
+// first, so that what is known is shown, and kept when Ctrl-C comes.
+void ListNames(FileWindow& w, FileListReader& reader, bool& listEnded, OutputState& out,
+               const StopHook& hook) {
   while (!listEnded && w.Listed - w.Written < w.Jobs.size()) {
+    if (!ListedNameReady(reader)) {
+      if (w.Listed > w.Written) return;
+      Flush(out, hook);
+    }
     FileJob& job = JobAt(w, w.Listed);  // free, and no worker looks at it yet
     if (!NextListedName(reader, job.Name)) {
       listEnded = true;
@@ -414,7 +425,7 @@ bool RunWithWorkers(FileListReader& reader, OutputState& out, const RunSettings&
 
   bool listEnded = false;
   for (;;) {
-    ListNames(w, reader, listEnded);
+    ListNames(w, reader, listEnded, out, hook);
     if (w.Written == w.Listed) break;
     AwaitOldest(w, out, hook);
     FinishOnMainThread(out, JobAt(w, w.Written), mainBuffer, s, hook);
