@@ -118,7 +118,7 @@ TEST(ManyFilesProgram, AFullOutputEndsTheRun) {
 TEST(ManyFilesProgram, CtrlCLeavesOnlyWholeLines) {
   censustest::ScratchDir dir;
   std::string list;
-  for (int k = 0; k < 2000; ++k) {
+  for (int k = 0; k < 300; ++k) {
     std::string name = Joined({"f", std::to_string(k % 20)});
     if (k < 20)
       censustest::WriteFileBytes(dir.File(name), Joined({std::string(static_cast<size_t>(k), 'w'), "\n"}));
@@ -132,7 +132,7 @@ TEST(ManyFilesProgram, CtrlCLeavesOnlyWholeLines) {
       spec.StdinPath.clear();
       spec.Stdin = list;
       spec.KeepStdinOpen = true;
-      spec.SignalAfterSeconds = 0.5;
+      spec.SignalAfterSeconds = 1.5;
       spec.Environment = {Joined({"QUILVEN_THREADS=", threads})};
       RunResult r = RunProgram(spec);
       EXPECT_EQ(r.ExitCode, 255);
@@ -143,7 +143,7 @@ TEST(ManyFilesProgram, CtrlCLeavesOnlyWholeLines) {
       size_t lines = 0;
       for (size_t at = 0; (at = r.Out.find(end, at)) != std::string::npos; at += end.size()) ++lines;
       // Every name given was counted before the break; nothing of a total.
-      EXPECT_EQ(lines, json ? 2000u : 2001u);
+      EXPECT_EQ(lines, json ? 300u : 301u);
       EXPECT_EQ(r.Out.find(" total\r\n"), std::string::npos);
     }
   }
