@@ -48,9 +48,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # One command, timed: prints "seconds peak-RSS-KiB".
 timed() {
-  local out
-  out=$( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-  echo "$out"
+  /usr/bin/time -o "$dir/time" -f '%e %M' "$@" >/dev/null 2>/dev/null || true
+  tail -1 "$dir/time"
 }
 
 declare -A seconds rss

@@ -317,6 +317,7 @@ struct FileWindow {
   uint64_t Listed = 0;        // the jobs handed out so far
   uint64_t NextToCount = 0;   // the next a worker takes
   std::atomic<bool> Stopping{false};
+  int IdleWorkers = 0;  // waiting for a job: only they need waking
   std::mutex Lock{};
   std::condition_variable WorkToDo{};
   std::condition_variable JobFinished{};
@@ -329,15 +330,19 @@ void RunFileWorker(FileWindow& w, const RunSettings& s, std::span<uint8_t> buffe
   StopWatch watch{.Stop = &w.Stopping};
   std::unique_lock<std::mutex> hold(w.Lock);
   for (;;) {
+    ++w.IdleWorkers;
     w.WorkToDo.wait(hold, [&] { return w.Stopping.load() || w.NextToCount < w.Listed; });
+    --w.IdleWorkers;
     if (w.Stopping.load()) return;
-    FileJob& job = JobAt(w, w.NextToCount++);
+    uint64_t k = w.NextToCount++;
+    FileJob& job = JobAt(w, k);
     job.State = JobState::Taken;
     hold.unlock();
     JobState state = CountListedFile(job, buffer, s, watch);
     hold.lock();
     job.State = state;
-    w.JobFinished.notify_one();
+    // The main thread waits for the oldest job only.
+    if (k == w.Written) w.JobFinished.notify_one();
   }
 }
 
@@ -388,11 +393,13 @@ void ListNames(FileWindow& w, FileListReader& reader, bool& listEnded, OutputSta
       break;
     }
     job.State = JobState::Waiting;
+    bool wake;
     {
       std::lock_guard<std::mutex> hold(w.Lock);
       ++w.Listed;
+      wake = w.IdleWorkers > 0;
     }
-    w.WorkToDo.notify_one();
+    if (wake) w.WorkToDo.notify_one();
   }
 }
 

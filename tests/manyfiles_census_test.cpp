@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "census/driver.h"
+#include "census/figures.h"
 #include "census/fileline.h"
 #include "census/filelist.h"
 #include "census/manyfiles.h"
@@ -236,6 +237,19 @@ TEST_F(ManyFiles, TheTotalLineSumsTheFiles) {
                                         "high", "sub"}));
     EXPECT_EQ(name, "name");
   }
+}
+
+TEST(LineEndStyle, OneWordFromThePairsAndTheLoneEnds) {
+  struct Case {
+    int64_t LineFeeds, CarriageReturns, Pairs;
+    const char* Style;
+  } cases[] = {
+      {0, 0, 0, "none"}, {3, 3, 3, "CRLF"}, {2, 0, 0, "LF"},   {0, 2, 0, "CR"},
+      {3, 2, 2, "mixed"}, {2, 3, 2, "mixed"}, {1, 1, 0, "mixed"}, {2, 2, 1, "mixed"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(census::LineEndStyle(c.LineFeeds, c.CarriageReturns, c.Pairs), c.Style)
+        << c.LineFeeds << " " << c.CarriageReturns << " " << c.Pairs;
 }
 
 TEST_F(ManyFiles, AWideFigureWidensItsOwnFieldOnly) {
