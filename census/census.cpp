@@ -137,6 +137,8 @@ bool FoldInParallelIfLarge(RangeSummariser& fold, int64_t size, int64_t position
   ParallelOutcome out =
       CountInParallel(r.Fd, position, size, OptionFlags.Sub, done, OptionFlags.Utf8);
   if (!out.Ran) return false;
+  platform::CheckBreak();
+  if (out.Error != 0) platform::FatalErrno(out.Error, "read input");
   AppendSummary(fold, out.Summary);
   platform::SetFilePosition(r.Fd, position + out.Summary.Length, "read input");
   reachedEnd = out.ReachedEnd;

@@ -7,6 +7,7 @@
 #include "census/bytemap.h"
 #include "census/census.h"
 #include "census/json.h"
+#include "census/manyfiles.h"
 #include "census/parallel.h"
 #include "census/report.h"
 #include "census/switches.h"
@@ -89,6 +90,20 @@ void WriteMapReport() {
   WriteByteMap(path);
 }
 
+// A run over a list takes no file name: the names come from the list and
+// the lines go to standard output. So that a name beside the list is refused
+// as such, whether or not a file of that name exists, the input is not
+// tested for existence in such a run.
+void ParseFileListRun(std::span<const std::string> rest, bool map, const std::string& listName) {
+  std::array<params::ParamDescriptor, ParamCount> names = ParamTable;
+  names[0].Kind = params::Text;
+  params::ParseCommandLine(rest, names.data(), ParamCount, OptionTable.data(), OptionCount);
+  for (const params::ParamDescriptor& p : names)
+    if (p.Given) params::ReportParamError("No file name goes with --files0-from: " + p.Value);
+  if (map) params::ReportParamError("--files0-from and --map cannot be given together");
+  if (listName.empty()) params::ReportParamError("--files0-from= needs the name of a list");
+}
+
 // "-h" alone asks for the help as "--help" does, unless a file of that name
 // exists: then it is the input, as every existing file named is.
 bool AsksForHelp(std::span<const std::string> args) {
@@ -113,7 +128,11 @@ ReportForm Initialise(std::span<const std::string> args) {
   std::vector<std::string> rest = TakeOwnSwitches(args, given);
   bool json = given.Json;
   bool map = given.Map;
-  params::ParseCommandLine(rest, ParamTable.data(), ParamCount, OptionTable.data(), OptionCount);
+  if (given.FileList) {
+    ParseFileListRun(rest, map, given.FileListName);
+  } else {
+    params::ParseCommandLine(rest, ParamTable.data(), ParamCount, OptionTable.data(), OptionCount);
+  }
   if (json && map) params::ReportParamError("--json and --map cannot be given together");
 
   OptionFlags.EscList = IsOn(EscListOption);
@@ -122,6 +141,15 @@ ReportForm Initialise(std::span<const std::string> args) {
   OptionFlags.Sub = IsOn(SubOption);
   OptionFlags.Total = IsOn(TotalOption);
   OptionFlags.Utf8 = IsOn(Utf8Option);
+
+  if (given.FileList) {
+    // The list is opened by the run itself, read only, once the workers
+    // are chosen; the files are counted to standard output.
+    ChooseWorkers();
+    InputName = given.FileListName;
+    platform::StreamCreate(ReportOutput, "");
+    return json ? ReportForm::FileListJson : ReportForm::FileListText;
+  }
 
   // Names are not cut: the system's own limit on names applies.
   InputName = ParamTable[0].Value;
@@ -151,7 +179,14 @@ int RunProgram(int argc, char** argv) {
   national::InitNationalTables(platform::SystemDosServices());
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  int exitCode = platform::ExitSuccess;
   switch (Initialise(args)) {
+    case ReportForm::FileListText:
+      exitCode = RunFileListNamed(InputName, false);
+      break;
+    case ReportForm::FileListJson:
+      exitCode = RunFileListNamed(InputName, true);
+      break;
     case ReportForm::Json:
       WriteJsonReport();
       break;
@@ -167,7 +202,7 @@ int RunProgram(int argc, char** argv) {
   // The last piece of the report is written here; its failure is fatal like
   // every other write, never an exit code of 0.
   platform::StreamClose(ReportOutput);
-  return platform::ExitSuccess;
+  return exitCode;
 }
 
 }  // namespace census

@@ -24,7 +24,7 @@ struct OptionFlagSet {
 
 // The settings of the run, established by Initialise.
 extern OptionFlagSet OptionFlags;
-extern std::string InputName;   // empty: standard input
+extern std::string InputName;   // empty: standard input; over a list, the list's name
 extern std::string OutputName;  // empty: standard output
 extern platform::TextStream ReportOutput;
 
@@ -35,8 +35,9 @@ extern std::array<params::ParamDescriptor, ParamCount> ParamTable;
 extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
 
 // What the run writes: the text report, or the census as one JSON document
-// (--json anywhere before "--"), or the byte map (--map likewise).
-enum class ReportForm { Text, Json, Map };
+// (--json anywhere before "--"), or the byte map (--map likewise); or, over
+// a list of files (--files0-from=F), a line or a JSON document a file.
+enum class ReportForm { Text, Json, Map, FileListText, FileListJson };
 
 // Either ends the program (help shown, version written, a parameter error)
 // or returns with the settings established, the input open and

@@ -33,4 +33,18 @@ std::string FormatMean(int64_t total, int64_t lineEnds) {
   return FormatTwoDecimals(static_cast<double>(total) / static_cast<double>(lineEnds));
 }
 
+std::string_view LineEndStyle(int64_t lineFeeds, int64_t carriageReturns, int64_t crLfPairs) {
+  bool pairs = crLfPairs > 0;
+  bool loneLf = lineFeeds > crLfPairs;
+  bool loneCr = carriageReturns > crLfPairs;
+  int kinds = int{pairs} + int{loneLf} + int{loneCr};
+  if (kinds == 0) return "none";
+  if (kinds > 1) return "mixed";
+  return pairs ? "CRLF" : loneLf ? "LF" : "CR";
+}
+
+std::string_view LineEndStyle(const CensusCounterSet& counters) {
+  return LineEndStyle(counters.CharCount[LF], counters.CharCount[CR], counters.CrLfCount);
+}
+
 }  // namespace census

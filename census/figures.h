@@ -1,10 +1,13 @@
-// The figures that the text report and the JSON document write alike: the
-// program's version and the mean line length's text. Pure.
+// The figures that the text report, the JSON document and the lines of a
+// run over many files write alike: the program's version, the mean line
+// length's text and the line-end style. Pure.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "engine/counters.h"
 
 namespace census {
 
@@ -26,5 +29,12 @@ std::string FormatTwoDecimals(double quotient);
 // The mean line length: total over lineEnds (lineEnds > 0), as a double
 // quotient with two decimals.
 std::string FormatMean(int64_t total, int64_t lineEnds);
+
+// The line-end style in one word, from the line feeds, the carriage returns
+// and the CR-LF pairs among them: "none" (neither), "CRLF" (pairs only),
+// "LF" (lone line feeds only), "CR" (lone carriage returns only), "mixed"
+// (more than one of the three kinds).
+std::string_view LineEndStyle(int64_t lineFeeds, int64_t carriageReturns, int64_t crLfPairs);
+std::string_view LineEndStyle(const CensusCounterSet& counters);
 
 }  // namespace census

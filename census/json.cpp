@@ -23,64 +23,76 @@ struct Member {
 
 std::string Indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
 
-// An object on several lines; depth is the nesting of the object itself.
-std::string Object(const std::vector<Member>& members, int depth) {
+// An object on several lines, or all on one; depth is the nesting of the
+// object itself.
+std::string Object(const std::vector<Member>& members, int depth, JsonLayout layout) {
   if (members.empty()) return "{}";
-  std::string text = "{\n";
+  bool oneLine = layout == JsonLayout::OneLine;
+  std::string text = oneLine ? "{" : "{\n";
   for (size_t i = 0; i < members.size(); ++i) {
-    text += Indent(depth + 1);
+    if (!oneLine) text += Indent(depth + 1);
     text += JsonString(members[i].Name);
-    text += ": ";
+    text += oneLine ? ":" : ": ";
     text += members[i].Value;
-    text += i + 1 < members.size() ? ",\n" : "\n";
+    if (i + 1 < members.size()) text += ",";
+    if (!oneLine) text += "\n";
   }
-  return text + Indent(depth) + "}";
+  return text + (oneLine ? "" : Indent(depth)) + "}";
 }
 
-// An array of already written values, one a line, or rowLength a line.
-std::string Array(const std::vector<std::string>& values, int depth, int rowLength = 1) {
+// An array of already written values, one a line, or rowLength a line, or
+// all on one.
+std::string Array(const std::vector<std::string>& values, int depth, JsonLayout layout,
+                  int rowLength = 1) {
   if (values.empty()) return "[]";
+  bool oneLine = layout == JsonLayout::OneLine;
   std::string text = "[";
   for (size_t i = 0; i < values.size(); ++i) {
-    if (i % static_cast<size_t>(rowLength) == 0) {
+    if (oneLine) {
+      if (i > 0) text += ',';
+    } else if (i % static_cast<size_t>(rowLength) == 0) {
       text += '\n';
       text += Indent(depth + 1);
     } else {
       text += ' ';
     }
     text += values[i];
-    if (i + 1 < values.size()) text += ",";
+    if (!oneLine && i + 1 < values.size()) text += ',';
   }
-  return text + "\n" + Indent(depth) + "]";
+  if (!oneLine) {
+    text += '\n';
+    text += Indent(depth);
+  }
+  return text + "]";
 }
 
 std::string Number(int64_t value) { return std::to_string(value); }
 std::string Boolean(bool value) { return value ? "true" : "false"; }
 const std::string Null = "null";
 
-std::string InputObject(const JsonInput& input) {
+std::string InputObject(const JsonInput& input, JsonLayout layout) {
   // A path that is not UTF-8 cannot be given exactly as JSON text: its exact
   // bytes go beside it.
   bool exact = IsWellFormedUtf8(input.Path);
   return Object({{"path", JsonString(input.Path)},
                  {"path_hex", exact ? Null : JsonString(HexOfBytes(input.Path))},
                  {"standard_input", Boolean(input.StandardInput)}},
-                1);
+                1, layout);
 }
 
-std::string OptionsObject(const OptionFlagSet& flags) {
+std::string OptionsObject(const OptionFlagSet& flags, JsonLayout layout) {
   return Object({{"esclist", Boolean(flags.EscList)},
                  {"details", Boolean(flags.Details)},
                  {"c1", Boolean(flags.C1)},
                  {"sub", Boolean(flags.Sub)},
                  {"total", Boolean(flags.Total)}},
-                1);
+                1, layout);
 }
 
-std::string ByteCountsArray(const CensusCounterSet& counters) {
+std::string ByteCountsArray(const CensusCounterSet& counters, JsonLayout layout) {
   std::vector<std::string> values;
   for (int64_t count : counters.CharCount) values.push_back(Number(count));
-  return Array(values, 1, CountsPerRow);
+  return Array(values, 1, layout, CountsPerRow);
 }
 
 int64_t TotalOf(const std::array<int64_t, 256>& counts) {
@@ -92,7 +104,7 @@ int64_t TotalOf(const std::array<int64_t, 256>& counts) {
 // The line statistics exist only where a line feed ended a line. The mean
 // is the report's own two-decimal text, as a string, so that every parser
 // gives the figure a person reads ("4.00", not 4).
-std::string LinesObject(const CensusCounterSet& counters) {
+std::string LinesObject(const CensusCounterSet& counters, JsonLayout layout) {
   int64_t lineEnds = counters.CharCount[LF];
   bool measured = lineEnds > 0;
   return Object(
@@ -100,19 +112,23 @@ std::string LinesObject(const CensusCounterSet& counters) {
        {"shortest", measured ? Number(counters.MinLineLength) : Null},
        {"mean", measured ? JsonString(FormatMean(TotalOf(counters.CharCount), lineEnds)) : Null},
        {"longest", measured ? Number(counters.MaxLineLength) : Null}},
-      1);
+      1, layout);
 }
 
-std::string EscObject(const CensusCounterSet& counters) {
+// Each follower's object stands on one line, in either layout.
+std::string EscObject(const CensusCounterSet& counters, JsonLayout layout) {
+  std::string_view separator = layout == JsonLayout::OneLine ? "," : ", ";
+  std::string_view colon = layout == JsonLayout::OneLine ? ":" : ": ";
   std::vector<std::string> followers;
   for (int b = 0; b < 256; ++b) {
     int64_t count = counters.EscFollowerCount[b];
     if (count != 0)
-      followers.push_back("{\"byte\": " + Number(b) + ", \"count\": " + Number(count) + "}");
+      followers.push_back("{\"byte\"" + std::string(colon) + Number(b) + std::string(separator) +
+                          "\"count\"" + std::string(colon) + Number(count) + "}");
   }
   return Object({{"total", Number(TotalOf(counters.EscFollowerCount))},
-                 {"followers", Array(followers, 2)}},
-                1);
+                 {"followers", Array(followers, 2, layout)}},
+                1, layout);
 }
 
 // With the SUB option the census stops right after the first SUB, so a SUB
@@ -124,7 +140,7 @@ bool StoppedAtSub(const CensusCounterSet& counters, const OptionFlagSet& flags) 
 // The UTF-8 verdict of the UTF8 option. Each figure is there where the
 // verdict gives it, null where it does not: the characters of text that is
 // not valid are not counted, nor the place of a fault in valid text.
-std::string Utf8Object(const Utf8Verdict& v) {
+std::string Utf8Object(const Utf8Verdict& v, JsonLayout layout) {
   bool decoded = v.Kind != Utf8Kind::Invalid;
   std::string_view verdict = v.Kind == Utf8Kind::PureAscii ? "pure_ascii"
                              : v.Kind == Utf8Kind::Valid   ? "valid"
@@ -135,7 +151,7 @@ std::string Utf8Object(const Utf8Verdict& v) {
                  {"byte_order_mark", decoded ? Boolean(v.ByteOrderMark) : Null},
                  {"first_fault", decoded ? Null : Number(v.FirstFault)},
                  {"faults", Number(v.Faults)}},
-                1);
+                1, layout);
 }
 
 void AppendUnicodeEscape(std::string& text, uint8_t c) {
@@ -203,24 +219,36 @@ std::string HexOfBytes(std::string_view bytes) {
 }
 
 std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& flags,
-                         const JsonInput& input) {
+                         const JsonInput& input, JsonLayout layout) {
   std::vector<Member> members{
       {"program", JsonString("QUILVEN")},
       {"version", JsonString(ProgramVersion)},
-      {"input", InputObject(input)},
-      {"options", OptionsObject(flags)},
+      {"input", InputObject(input, layout)},
+      {"options", OptionsObject(flags, layout)},
       {"total_bytes", Number(TotalOf(counters.CharCount))},
-      {"byte_counts", ByteCountsArray(counters)},
-      {"lines", LinesObject(counters)},
+      {"byte_counts", ByteCountsArray(counters, layout)},
+      {"lines", LinesObject(counters, layout)},
       {"crlf_pairs", Number(counters.CrLfCount)},
-      {"esc", EscObject(counters)},
+      {"line_ends", JsonString(LineEndStyle(counters))},
+      {"esc", EscObject(counters, layout)},
       {"stopped_at_sub", Boolean(StoppedAtSub(counters, flags))},
   };
   // Figures of optional verdicts follow here as objects of their own, each
   // present only when its option is on, so that a document without them
   // reads as before.
-  if (flags.Utf8) members.push_back({"utf8", Utf8Object(counters.Utf8)});
-  return Object(members, 0) + "\n";
+  if (flags.Utf8) members.push_back({"utf8", Utf8Object(counters.Utf8, layout)});
+  return Object(members, 0, layout) + "\n";
+}
+
+std::string JsonErrorDocument(const JsonInput& input, int code, std::string_view reason,
+                              JsonLayout layout) {
+  std::vector<Member> members{
+      {"program", JsonString("QUILVEN")},
+      {"version", JsonString(ProgramVersion)},
+      {"input", InputObject(input, layout)},
+      {"error", Object({{"code", Number(code)}, {"text", JsonString(reason)}}, 1, layout)},
+  };
+  return Object(members, 0, layout) + "\n";
 }
 
 }  // namespace census

@@ -17,9 +17,19 @@ struct JsonInput {
   bool StandardInput = false;  // no input name was given
 };
 
-// The whole document: UTF-8, two-blank indents, ending with a line feed.
+// A document on lines with two-blank indents, or all on one line (a line
+// of JSON Lines).
+enum class JsonLayout { Indented, OneLine };
+
+// The whole document: UTF-8, ending with a line feed.
 std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& flags,
-                         const JsonInput& input);
+                         const JsonInput& input, JsonLayout layout = JsonLayout::Indented);
+
+// The document of an input that could not be counted: the program, the
+// version, the input and an error object with the error code and the
+// system's reason.
+std::string JsonErrorDocument(const JsonInput& input, int code, std::string_view reason,
+                              JsonLayout layout);
 
 // The bytes as a JSON string literal, quotes included: well-formed UTF-8 as
 // it stands, every byte that does not belong to a well-formed sequence as

@@ -160,7 +160,10 @@ ParallelOutcome JoinRanges(const std::vector<Range>& ranges) {
   ParallelOutcome out;
   out.Ran = true;
   for (const Range& r : ranges) {
-    if (r.Error != 0) platform::FatalErrno(r.Error, "read input");
+    if (r.Error != 0) {
+      out.Error = r.Error;
+      return out;
+    }
     if (!r.Finished) return out;
     AppendRange(out.Summary, r.Summary);
     if (r.Summary.Stopped || r.Summary.Length < r.To - r.From) return out;
@@ -187,7 +190,11 @@ ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub
   if (threads.empty()) return {};
   WaitForWorkers(s, doneBefore);
   for (std::thread& t : threads) t.join();
-  platform::CheckBreak();
+  if (s.Abandoned) {
+    ParallelOutcome abandoned;
+    abandoned.Ran = true;
+    return abandoned;
+  }
   return JoinRanges(ranges);
 }
 

@@ -2,7 +2,8 @@
 // ranges of the file in order, reads them with positional reads into its own
 // buffer and hands back a summary of each; the main thread waits, watches for
 // Ctrl-C, shows the progress and joins the summaries in file order. Workers
-// never write, never end the program and never outlive the census.
+// never write, never end the program and never outlive the census; a read
+// error and a break come back to the caller, which decides how the run goes on.
 #pragma once
 
 #include <cstddef>
@@ -44,10 +45,12 @@ struct ParallelOutcome {
   bool Ran = false;         // false: no worker could be started, nothing was read
   RangeSummary Summary;     // of the bytes read from `from` on, contiguous
   bool ReachedEnd = false;  // every range was read whole: no SUB stop, no shrink
+  int Error = 0;            // errno of the first failed read, in file order
 };
 
-// Counts the bytes [from, to) of the regular file open on fd. A read error
-// is fatal, and Ctrl-C ends the program, once every worker has stopped.
+// Counts the bytes [from, to) of the regular file open on fd. On a read
+// error (Error set) or Ctrl-C (platform::BreakRequested) it returns once
+// every worker has stopped, with the summary of the ranges before the fault.
 // doneBefore: the bytes already counted, for the progress line. judgeUtf8:
 // the summaries carry the UTF-8 verdict too.
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,

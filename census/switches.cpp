@@ -4,9 +4,14 @@
 
 namespace census {
 
-const std::array<KnownSwitch, 5> KnownSwitches{{
+const std::array<KnownSwitch, 6> KnownSwitches{{
     {"--json", false, [](GivenSwitches& g, std::string_view) { g.Json = true; }},
     {"--map", false, [](GivenSwitches& g, std::string_view) { g.Map = true; }},
+    {"--files0-from=", false,
+     [](GivenSwitches& g, std::string_view list) {
+       g.FileList = true;
+       g.FileListName = list;
+     }},
     {"--help", true, nullptr},
     {"-h", true, nullptr},
     {"--version", true, nullptr},

@@ -17,6 +17,8 @@ namespace census {
 struct GivenSwitches {
   bool Json = false;  // the census as one JSON document
   bool Map = false;   // the byte map instead of the report
+  bool FileList = false;     // a run over the files named in a list
+  std::string FileListName;  // that list ("-": standard input)
 };
 
 struct KnownSwitch {
@@ -27,7 +29,7 @@ struct KnownSwitch {
   void (*Take)(GivenSwitches& given, std::string_view value);  // null for Alone ones
 };
 
-extern const std::array<KnownSwitch, 5> KnownSwitches;
+extern const std::array<KnownSwitch, 6> KnownSwitches;
 
 // The arguments without the switches before the first "--", which stays in
 // for the parser. The first argument beginning with "-" that is no known

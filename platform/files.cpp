@@ -285,3 +285,14 @@ int WriteAll(int fd, const void* data, size_t size) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool IsClosedStandardDescriptorFile(uint64_t device, uint64_t inode) {
+  struct stat st {};
+  st.st_dev = static_cast<dev_t>(device);
+  st.st_ino = static_cast<ino_t>(inode);
+  return IsClosedStandardDescriptor(st);
+}
+
+}  // namespace platform

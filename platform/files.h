@@ -94,3 +94,12 @@ void WriteBestEffort(int fd, const char* data, size_t size);
 int WriteAll(int fd, const void* data, size_t size);
 
 }  // namespace platform
+
+namespace platform {
+
+// True when the file of that identity (device, inode) stands in for a
+// standard descriptor that was closed at start: its names are names of no
+// file.
+bool IsClosedStandardDescriptorFile(uint64_t device, uint64_t inode);
+
+}  // namespace platform

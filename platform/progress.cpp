@@ -212,4 +212,15 @@ void EndProgress() {
   StopHandlingSuspend();
 }
 
+void ShowFileProgress(int64_t files, int64_t filesTotal, int64_t bytes) {
+  if (!Progress.Active) return;
+  double now = Now();
+  if (now - Progress.Started < FirstDrawAfter || now - Progress.LastDrawn < RedrawEvery) return;
+  Progress.LastDrawn = now;
+  if (!InForeground()) return;
+  std::string text = std::to_string(files);
+  if (filesTotal >= 0) text += " of " + std::to_string(filesTotal);
+  DrawLine(text + " files counted, " + FormatSize(bytes));
+}
+
 }  // namespace platform

@@ -37,4 +37,9 @@ std::string FormatSize(int64_t bytes);
 // "1:05", "12:00", "1:02:03".
 std::string FormatDuration(double seconds);
 
+// The progress of a run over a list of files, between StartProgress and
+// EndProgress: files and bytes counted, of how many files when that is
+// known (filesTotal >= 0).
+void ShowFileProgress(int64_t files, int64_t filesTotal, int64_t bytes);
+
 }  // namespace platform

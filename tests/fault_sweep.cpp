@@ -474,6 +474,8 @@ const std::vector<std::string> NoFailingIo{
     "sched_getaffinity", "__sched_cpucount", "sysconf", "clock_gettime", "sigfillset", "snprintf",
     "getpgrp",
     "strncmp",
+    // The system's reason for a file of a list that could not be counted.
+    "strerror_r",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
     "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",

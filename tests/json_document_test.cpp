@@ -116,6 +116,7 @@ TEST(JsonDocument, TheFieldsAndTheirKinds) {
     "total_bytes": 0,
     "lines": {"line_feeds": 0, "shortest": null, "mean": null, "longest": null},
     "crlf_pairs": 0,
+    "line_ends": "none",
     "esc": {"total": 0, "followers": []},
     "stopped_at_sub": false})");
   expected["byte_counts"] = json(std::vector<int>(256, 0));

@@ -1,0 +1,127 @@
+#include "census/fileline.h"
+
+#include <algorithm>
+#include <array>
+
+#include "census/figures.h"
+#include "census/report.h"
+
+namespace census {
+
+namespace {
+
+// The least widths of the columns: generous, since a line is written before
+// the next file is known; a wider figure widens its own field only, and one
+// blank always stands between two fields. Words are right-aligned as the
+// numbers are, so that the name always begins one blank after the last
+// field, whatever blanks it begins with itself.
+constexpr int BytesWidth = 12;
+constexpr int CountWidth = 10;
+constexpr int LongestWidth = 8;
+constexpr int EndsWidth = 5;  // "mixed"
+constexpr int SubWidth = 3;   // "yes"
+constexpr int Utf8Width = 7;  // "invalid"
+
+bool IsStrayControl(int code) {
+  if (code == 0x7F) return true;
+  return code < 0x20 && code != 9 && code != LF && code != CR && code != ESC && code != SUB;
+}
+
+std::string RightAligned(std::string_view word, int width) {
+  std::string text(word);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+std::string_view SubWord(const FileFigures& f, const OptionFlagSet& flags) {
+  if (!flags.Sub) return "-";
+  return f.StoppedAtSub ? "yes" : "no";
+}
+
+std::string_view Utf8Word(Utf8Kind kind) {
+  switch (kind) {
+    case Utf8Kind::PureAscii: return "ascii";
+    case Utf8Kind::Valid: return "valid";
+    case Utf8Kind::Invalid: break;
+  }
+  return "invalid";
+}
+
+// The columns but the name, each after one blank but the first.
+template <typename Column>
+std::string Columns(const OptionFlagSet& flags, Column column) {
+  std::string line = column(0);
+  int count = flags.Utf8 ? 10 : 9;
+  for (int k = 1; k < count; ++k) {
+    line += ' ';
+    line += column(k);
+  }
+  return line;
+}
+
+}  // namespace
+
+FileFigures FiguresOf(const CensusCounterSet& counters, const OptionFlagSet& flags) {
+  FileFigures f;
+  for (int code = 0; code < 256; ++code) {
+    int64_t count = counters.CharCount[static_cast<size_t>(code)];
+    f.Bytes += count;
+    if (IsStrayControl(code)) f.Controls += count;
+    if (code > 127) f.AboveAscii += count;
+  }
+  f.LineFeeds = counters.CharCount[LF];
+  f.CarriageReturns = counters.CharCount[CR];
+  f.CrLfPairs = counters.CrLfCount;
+  f.Longest = f.LineFeeds > 0 ? counters.MaxLineLength : -1;
+  f.Esc = counters.CharCount[ESC];
+  // With the SUB option the census ends right after the first SUB.
+  f.StoppedAtSub = flags.Sub && counters.CharCount[SUB] > 0;
+  f.Utf8 = counters.Utf8.Kind;
+  return f;
+}
+
+void AddFigures(FileFigures& total, const FileFigures& one) {
+  total.Bytes += one.Bytes;
+  total.LineFeeds += one.LineFeeds;
+  total.CarriageReturns += one.CarriageReturns;
+  total.CrLfPairs += one.CrLfPairs;
+  total.Longest = std::max(total.Longest, one.Longest);
+  total.Esc += one.Esc;
+  total.Controls += one.Controls;
+  total.AboveAscii += one.AboveAscii;
+  total.StoppedAtSub = total.StoppedAtSub || one.StoppedAtSub;
+  total.Utf8 = std::max(total.Utf8, one.Utf8);  // ascii < valid < invalid
+}
+
+std::string FileLineHeading(const OptionFlagSet& flags) {
+  constexpr std::array<std::string_view, 10> Titles{
+      "bytes", "lf", "ends", "crlf", "longest", "esc", "controls", "high", "sub", "utf-8"};
+  constexpr std::array<int, 10> Widths{BytesWidth, CountWidth, EndsWidth, CountWidth, LongestWidth,
+                                       CountWidth, CountWidth, CountWidth, SubWidth, Utf8Width};
+  auto title = [&](int k) { return RightAligned(Titles[k], Widths[k]); };
+  return Columns(flags, title) + " name\r\n";
+}
+
+std::string FileLine(const FileFigures& f, const OptionFlagSet& flags, std::string_view name) {
+  auto column = [&](int k) -> std::string {
+    switch (k) {
+      case 0: return FormatField(f.Bytes, BytesWidth);
+      case 1: return FormatField(f.LineFeeds, CountWidth);
+      case 2: return RightAligned(LineEndStyle(f.LineFeeds, f.CarriageReturns, f.CrLfPairs), EndsWidth);
+      case 3: return FormatField(f.CrLfPairs, CountWidth);
+      case 4: return f.Longest < 0 ? RightAligned("-", LongestWidth) : FormatField(f.Longest, LongestWidth);
+      case 5: return FormatField(f.Esc, CountWidth);
+      case 6: return FormatField(f.Controls, CountWidth);
+      case 7: return FormatField(f.AboveAscii, CountWidth);
+      case 8: return RightAligned(SubWord(f, flags), SubWidth);
+      default: return RightAligned(Utf8Word(f.Utf8), Utf8Width);
+    }
+  };
+  std::string line = Columns(flags, column);
+  line += ' ';
+  line += name;
+  line += "\r\n";
+  return line;
+}
+
+}  // namespace census

@@ -1,0 +1,43 @@
+// The list of a run over many files: names each ended by a NUL byte, read
+// from a descriptor a buffer at a time, so that a list of any length takes
+// the same memory. A last name without its NUL still counts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace census {
+
+// No name the system can open is longer (PATH_MAX less its NUL); the bytes
+// of a longer one beyond it are not kept.
+inline constexpr size_t MaxListedNameBytes = 4095;
+
+struct ListedName {
+  std::string Text;       // the first MaxListedNameBytes bytes
+  bool Overlong = false;  // the name was longer than that
+};
+
+struct FileListReader {
+  int Fd = -1;
+  bool Ended = false;
+  size_t Filled = 0;
+  size_t Position = 0;
+  std::array<char, 65536> Buffer{};
+};
+
+void StartFileList(FileListReader& reader, int fd);
+
+// The next name of the list; false at its end. A read failure is fatal.
+bool NextListedName(FileListReader& reader, ListedName& name);
+
+// True when the next name (or the end) is known without another read.
+bool ListedNameReady(const FileListReader& reader);
+
+// The number of names in the regular file open on fd, which is read to its
+// end and put back at its start; -1, with nothing read, for anything else
+// (a pipe cannot be read twice). A read failure is fatal.
+int64_t CountListedNames(int fd);
+
+}  // namespace census

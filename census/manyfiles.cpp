@@ -1,0 +1,495 @@
+#include "census/manyfiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "census/census.h"
+#include "census/driver.h"
+#include "census/fileline.h"
+#include "census/filelist.h"
+#include "census/json.h"
+#include "census/parallel.h"
+#include "engine/rangesummary.h"
+#include "platform/breakkey.h"
+#include "platform/dos.h"
+#include "platform/fatal.h"
+#include "platform/fileinfo.h"
+#include "platform/files.h"
+#include "platform/listedfile.h"
+#include "platform/pathname.h"
+#include "platform/progress.h"
+#include "platform/visibletext.h"
+#include "platform/workersignals.h"
+
+namespace census {
+
+namespace {
+
+// Written out once this much has gathered: few writes, and never a line cut.
+constexpr size_t OutputBatchSize = size_t{64} << 10;
+// A read of a file counted whole, as the range workers read.
+constexpr size_t FileReadSize = size_t{64} << 10;
+// A finished read that was not wanted any more.
+constexpr int Cancelled = ECANCELED;
+
+// What every file's census needs, fixed before the first worker starts and
+// only read after.
+struct RunSettings {
+  OptionFlagSet Flags;
+  bool Json = false;
+  bool OutAtTerminal = false;
+  bool ErrAtTerminal = false;
+  bool RangeWorkers = false;  // large files go to the range workers
+  int64_t Threshold = 0;
+  bool HaveDirectory = false;
+  std::string CurrentDirectory;
+};
+
+enum class JobState : uint8_t {
+  Free,
+  Waiting,        // listed, not yet taken by a worker
+  Taken,
+  Done,           // counted, or Error set
+  ForMainThread,  // a large regular file (File open) or a special file
+};
+
+struct FileJob {
+  ListedName Name;
+  JobState State = JobState::Free;
+  platform::ListedFile File;
+  int Error = 0;  // Done: 0 when counted, else the errno of the failure
+  FileFigures Figures;
+  std::string Output;  // the file's line or document
+};
+
+// Counts are made on the main thread or on a worker; the main thread is
+// asked to stop by Ctrl-C, a worker by its flag.
+struct StopWatch {
+  bool MainThread = false;
+  const std::atomic<bool>* Stop = nullptr;
+};
+
+bool StopWanted(const StopWatch& watch) {
+  if (watch.MainThread) return platform::BreakRequested();
+  return watch.Stop != nullptr && watch.Stop->load(std::memory_order_relaxed);
+}
+
+// Feeds the regular file from offset `at` to its end (or the SUB of the
+// stop). A short read that reaches the size the file had when it was opened
+// is its end: a read more would only find nothing (a file that grows while
+// it is read may end anywhere). Returns 0 or the errno of a failed read.
+int FeedRegular(RangeSummariser& fold, int fd, int64_t at, int64_t size,
+                std::span<uint8_t> buffer, const StopWatch& watch) {
+  while (!SummaryStopped(fold)) {
+    if (StopWanted(watch)) return Cancelled;
+    long n = platform::ReadAt(fd, buffer.data(), buffer.size(), at);
+    if (n < 0) return static_cast<int>(-n);
+    if (n == 0) return 0;
+    FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
+    at += n;
+    if (static_cast<size_t>(n) < buffer.size() && at >= size) return 0;
+  }
+  return 0;
+}
+
+// A FIFO, device or socket, on the main thread: what arrives is counted as
+// it comes, and after the SUB of the stop nothing more is waited for.
+int FeedStream(RangeSummariser& fold, int fd, std::span<uint8_t> buffer) {
+  while (!SummaryStopped(fold)) {
+    if (platform::BreakRequested()) return Cancelled;
+    long n = platform::ReadSome(fd, buffer.data(), buffer.size());
+    if (n < 0) return static_cast<int>(-n);
+    if (n == 0) return 0;
+    FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
+  }
+  return 0;
+}
+
+// A large regular file on the range workers, then whatever was appended
+// while they counted, as a single input's census does.
+int FeedLarge(RangeSummariser& fold, const platform::ListedFile& file, std::span<uint8_t> buffer,
+              int64_t doneBefore, const RunSettings& s) {
+  StopWatch main{.MainThread = true};
+  ParallelOutcome out =
+      CountInParallel(file.Fd, 0, file.Size, s.Flags.Sub, doneBefore, s.Flags.Utf8);
+  if (platform::BreakRequested()) return Cancelled;
+  if (!out.Ran) return FeedRegular(fold, file.Fd, 0, file.Size, buffer, main);
+  if (out.Error != 0) return out.Error;
+  AppendSummary(fold, out.Summary);
+  if (!out.ReachedEnd) return 0;
+  return FeedRegular(fold, file.Fd, file.Size, file.Size, buffer, main);
+}
+
+// The path the document names, as the report's header would write it.
+std::string ListedPath(const std::string& name, int fd, const RunSettings& s) {
+  const platform::LinkReader readLink = platform::SymbolicLinkTarget;
+  if (!name.empty() && name[0] == '/') return platform::ExpandPath(name, "/", readLink);
+  if (s.HaveDirectory) return platform::ExpandPath(name, s.CurrentDirectory, readLink);
+  std::string opened = fd >= 0 ? platform::PathOfOpenFile(fd) : std::string();
+  return opened.empty() ? name : opened;
+}
+
+// The file's figures and its output from the finished census.
+void FinishJob(FileJob& job, RangeSummariser& fold, int fd, const RunSettings& s) {
+  RangeSummary whole = FinishSummary(fold);
+  CensusCounterSet counters = CountersOf(whole);
+  if (s.Flags.Utf8) counters.Utf8 = FinishVerdict(whole.Utf8, counters.CharCount);
+  job.Figures = FiguresOf(counters, s.Flags);
+  if (s.Json) {
+    JsonInput input{ListedPath(job.Name.Text, fd, s), false};
+    job.Output = JsonDocument(counters, s.Flags, input, JsonLayout::OneLine);
+  } else {
+    const std::string& name = job.Name.Text;
+    job.Output = FileLine(job.Figures, s.Flags, s.OutAtTerminal ? platform::VisibleText(name) : name);
+  }
+}
+
+// Ends the job with its file closed; a failure to close is the file's
+// failure, as it is the input's.
+JobState CloseAndFinish(FileJob& job, RangeSummariser& fold, int fd, int error,
+                        const RunSettings& s) {
+  if (error == 0) FinishJob(job, fold, fd, s);
+  int closeError = platform::CloseListedFile(fd);
+  job.Error = error != 0 ? error : closeError;
+  return JobState::Done;
+}
+
+// Counts a listed file whole, on any thread, or hands it to the main thread.
+JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s,
+                         const StopWatch& watch) {
+  job.Error = 0;
+  if (job.Name.Overlong) {
+    job.Error = ENAMETOOLONG;
+    return JobState::Done;
+  }
+  job.File = platform::OpenListedFile(job.Name.Text);
+  const platform::ListedFile& file = job.File;
+  if (file.Kind == platform::ListedKind::Failed) {
+    job.Error = file.Error;
+    return JobState::Done;
+  }
+  // The same test as a single input's: the bytes left after its first block.
+  bool large = s.RangeWorkers && file.Kind == platform::ListedKind::Regular &&
+               file.Size - std::min<int64_t>(file.Size, BlockSize) >= s.Threshold;
+  if (file.Kind == platform::ListedKind::Special || large) return JobState::ForMainThread;
+  RangeSummariser fold;
+  StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
+  int error = FeedRegular(fold, file.Fd, 0, file.Size, buffer, watch);
+  return CloseAndFinish(job, fold, file.Fd, error, s);
+}
+
+// The main thread's part of a file handed to it. A special file is opened
+// here, as a single input is: a FIFO waits for its writer.
+void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefore,
+                       const RunSettings& s) {
+  RangeSummariser fold;
+  StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
+  if (job.File.Kind == platform::ListedKind::Regular) {
+    int error = FeedLarge(fold, job.File, buffer, doneBefore, s);
+    CloseAndFinish(job, fold, job.File.Fd, error, s);
+    return;
+  }
+  int fd = platform::OpenExisting(job.Name.Text, platform::ModeReadOnly);
+  if (fd < 0) {
+    job.Error = -fd;
+    return;
+  }
+  int error = FeedStream(fold, fd, buffer);
+  CloseAndFinish(job, fold, fd, error, s);
+}
+
+// The output, gathered and written in whole lines.
+struct OutputState {
+  int OutFd = 1;
+  int ErrFd = 2;
+  bool FlushEachLine = false;
+  std::string Pending;
+  int FirstFailure = 0;
+  int64_t Files = 0, FilesTotal = -1, Bytes = 0;
+  FileFigures Total;
+};
+
+// The way out when output fails or Ctrl-C comes: the workers are stopped
+// first.
+struct StopHook {
+  void (*Stop)(void*) = nullptr;
+  void* Context = nullptr;
+};
+
+void StopAll(const StopHook& hook) {
+  if (hook.Stop) hook.Stop(hook.Context);
+}
+
+[[noreturn]] void EndByBreak(const StopHook& hook) {
+  StopAll(hook);
+  platform::EndByBreak();
+}
+
+void Flush(OutputState& out, const StopHook& hook) {
+  if (out.Pending.empty()) return;
+  int code = platform::WriteAll(out.OutFd, out.Pending.data(), out.Pending.size());
+  out.Pending.clear();
+  if (code != 0) {
+    StopAll(hook);
+    platform::FatalError(code, "write report");
+  }
+}
+
+void Emit(OutputState& out, std::string_view text, const StopHook& hook) {
+  out.Pending += text;
+  if (out.FlushEachLine || out.Pending.size() >= OutputBatchSize) Flush(out, hook);
+}
+
+std::string ErrorLine(int code, int error, std::string_view shownName) {
+  std::string digits = std::to_string(code);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return "Not counted, error " + digits + " (" + platform::ReasonText(error) + "): " +
+         std::string(shownName) + "\r\n";
+}
+
+void ReportFailure(OutputState& out, const FileJob& job, const RunSettings& s,
+                   const StopHook& hook) {
+  int code = platform::ErrorCodeOf(job.Error);
+  if (out.FirstFailure == 0) out.FirstFailure = code;
+  const std::string& name = job.Name.Text;
+  std::string line = ErrorLine(code, job.Error, s.ErrAtTerminal ? platform::VisibleText(name) : name);
+  platform::EndProgress();
+  platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
+  if (!s.OutAtTerminal) platform::StartProgress(-1);
+  if (s.Json) {
+    JsonInput input{name.empty() ? name : ListedPath(name, -1, s), false};
+    Emit(out, JsonErrorDocument(input, code, platform::ReasonText(job.Error), JsonLayout::OneLine),
+         hook);
+  }
+}
+
+void WriteResult(OutputState& out, FileJob& job, const RunSettings& s, const StopHook& hook) {
+  if (job.Error == Cancelled && platform::BreakRequested()) EndByBreak(hook);
+  if (job.Error != 0) {
+    ReportFailure(out, job, s, hook);
+  } else {
+    Emit(out, job.Output, hook);
+    AddFigures(out.Total, job.Figures);
+    out.Bytes += job.Figures.Bytes;
+  }
+  ++out.Files;
+  platform::ShowFileProgress(out.Files, out.FilesTotal, out.Bytes);
+  job.Output.clear();
+  job.State = JobState::Free;
+}
+
+// A job the main thread finishes, whoever began it.
+void FinishOnMainThread(OutputState& out, FileJob& job, std::span<uint8_t> buffer,
+                        const RunSettings& s, const StopHook& hook) {
+  if (job.State == JobState::ForMainThread) CountOnMainThread(job, buffer, out.Bytes, s);
+  if (platform::BreakRequested()) EndByBreak(hook);
+  WriteResult(out, job, s, hook);
+}
+
+// --- The run on the main thread alone.
+
+void RunAlone(FileListReader& reader, OutputState& out, const RunSettings& s) {
+  std::vector<uint8_t> buffer(FileReadSize);
+  StopWatch main{.MainThread = true};
+  FileJob job;
+  for (;;) {
+    if (!ListedNameReady(reader)) Flush(out, {});
+    if (!NextListedName(reader, job.Name)) break;
+    if (platform::BreakRequested()) platform::EndByBreak();
+    job.State = CountListedFile(job, buffer, s, main);
+    FinishOnMainThread(out, job, buffer, s, {});
+  }
+}
+
+// --- The run with workers.
+
+struct FileWindow {
+  std::vector<FileJob> Jobs;  // a ring: job k in Jobs[k % size]
+  uint64_t Written = 0;       // the jobs before it are written and free
+  uint64_t Listed = 0;        // the jobs handed out so far
+  uint64_t NextToCount = 0;   // the next a worker takes
+  std::atomic<bool> Stopping{false};
+  int IdleWorkers = 0;  // waiting for a job: only they need waking
+  std::mutex Lock{};
+  std::condition_variable WorkToDo{};
+  std::condition_variable JobFinished{};
+  std::vector<std::thread> Threads{};
+};
+
+FileJob& JobAt(FileWindow& w, uint64_t k) { return w.Jobs[k % w.Jobs.size()]; }
+
+void RunFileWorker(FileWindow& w, const RunSettings& s, std::span<uint8_t> buffer) {
+  StopWatch watch{.Stop = &w.Stopping};
+  std::unique_lock<std::mutex> hold(w.Lock);
+  for (;;) {
+    ++w.IdleWorkers;
+    w.WorkToDo.wait(hold, [&] { return w.Stopping.load() || w.NextToCount < w.Listed; });
+    --w.IdleWorkers;
+    if (w.Stopping.load()) return;
+    uint64_t k = w.NextToCount++;
+    FileJob& job = JobAt(w, k);
+    job.State = JobState::Taken;
+    hold.unlock();
+    JobState state = CountListedFile(job, buffer, s, watch);
+    hold.lock();
+    job.State = state;
+    // The main thread waits for the oldest job only.
+    if (k == w.Written) w.JobFinished.notify_one();
+  }
+}
+
+void StopWorkers(void* context) {
+  auto& w = *static_cast<FileWindow*>(context);
+  {
+    std::lock_guard<std::mutex> hold(w.Lock);
+    w.Stopping = true;
+  }
+  w.WorkToDo.notify_all();
+  for (std::thread& t : w.Threads) t.join();
+  w.Threads.clear();
+}
+
+// Starts the workers with every signal blocked, so that Ctrl-C is the main
+// thread's alone. Everything they use is allocated before; a thread that
+// cannot be had leaves its share to the others.
+void StartFileWorkers(FileWindow& w, std::vector<uint8_t>& buffers, int workers,
+                      const RunSettings& s) {
+  w.Threads.reserve(static_cast<size_t>(workers));
+  sigset_t saved = platform::BlockAllSignals();
+  std::new_handler handler = std::set_new_handler(nullptr);  // a failure throws here
+  for (int k = 0; k < workers; ++k) {
+    std::span<uint8_t> buffer(buffers.data() + static_cast<size_t>(k) * FileReadSize, FileReadSize);
+    try {
+      w.Threads.emplace_back(RunFileWorker, std::ref(w), std::cref(s), buffer);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  std::set_new_handler(handler);
+  platform::RestoreSignals(saved);
+}
+
+// Lists names while the window has room. Before a read of the list that
+// may wait (a pipe whose writer is slow), everything listed is written
+// first, so that what is known is shown, and kept when Ctrl-C comes.
+void ListNames(FileWindow& w, FileListReader& reader, bool& listEnded, OutputState& out,
+               const StopHook& hook) {
+  while (!listEnded && w.Listed - w.Written < w.Jobs.size()) {
+    if (!ListedNameReady(reader)) {
+      if (w.Listed > w.Written) return;
+      Flush(out, hook);
+    }
+    FileJob& job = JobAt(w, w.Listed);  // free, and no worker looks at it yet
+    if (!NextListedName(reader, job.Name)) {
+      listEnded = true;
+      break;
+    }
+    job.State = JobState::Waiting;
+    bool wake;
+    {
+      std::lock_guard<std::mutex> hold(w.Lock);
+      ++w.Listed;
+      wake = w.IdleWorkers > 0;
+    }
+    if (wake) w.WorkToDo.notify_one();
+  }
+}
+
+// Waits for the oldest job, watching for Ctrl-C and showing the progress.
+void AwaitOldest(FileWindow& w, OutputState& out, const StopHook& hook) {
+  FileJob& job = JobAt(w, w.Written);
+  std::unique_lock<std::mutex> hold(w.Lock);
+  while (job.State != JobState::Done && job.State != JobState::ForMainThread) {
+    w.JobFinished.wait_for(hold, std::chrono::milliseconds(20));
+    if (platform::BreakRequested()) {
+      hold.unlock();
+      EndByBreak(hook);
+    }
+    platform::ShowFileProgress(out.Files, out.FilesTotal, out.Bytes);
+  }
+}
+
+// False when no worker could be started: nothing has been read then.
+bool RunWithWorkers(FileListReader& reader, OutputState& out, const RunSettings& s, int workers) {
+  FileWindow w;
+  // Allocated before any worker starts: running out of memory is then the
+  // main thread's fatal error with no worker running.
+  w.Jobs.resize(static_cast<size_t>(workers) * ResultsPerWorker);
+  for (FileJob& job : w.Jobs) job.Name.Text.reserve(256);
+  std::vector<uint8_t> buffers(static_cast<size_t>(workers) * FileReadSize);
+  std::vector<uint8_t> mainBuffer(FileReadSize);
+  StartFileWorkers(w, buffers, workers, s);
+  if (w.Threads.empty()) return false;
+  StopHook hook{StopWorkers, &w};
+
+  bool listEnded = false;
+  for (;;) {
+    ListNames(w, reader, listEnded, out, hook);
+    if (w.Written == w.Listed) break;
+    AwaitOldest(w, out, hook);
+    FinishOnMainThread(out, JobAt(w, w.Written), mainBuffer, s, hook);
+    std::lock_guard<std::mutex> hold(w.Lock);
+    ++w.Written;
+  }
+  StopWorkers(&w);
+  return true;
+}
+
+RunSettings SettingsOfRun(const FileListRun& run) {
+  RunSettings s;
+  s.Flags = OptionFlags;
+  s.Json = run.Json;
+  s.OutAtTerminal = platform::IsTerminal(run.OutFd);
+  s.ErrAtTerminal = platform::IsTerminal(run.ErrFd);
+  s.RangeWorkers = Parallel.Workers >= 2;
+  s.Threshold = Parallel.Threshold;
+  if (run.Json) s.HaveDirectory = platform::TryCurrentDirectory(s.CurrentDirectory);
+  return s;
+}
+
+}  // namespace
+
+int RunFileList(const FileListRun& run) {
+  RunSettings s = SettingsOfRun(run);
+  OutputState out;
+  out.OutFd = run.OutFd;
+  out.ErrFd = run.ErrFd;
+  out.FlushEachLine = s.OutAtTerminal;
+  // At a terminal the lines themselves show how far the run has come.
+  if (!s.OutAtTerminal) {
+    out.FilesTotal = CountListedNames(run.ListFd);
+    platform::StartProgress(-1);
+  }
+  FileListReader reader;
+  StartFileList(reader, run.ListFd);
+  if (!s.Json) Emit(out, FileLineHeading(s.Flags), {});
+
+  if (Parallel.Workers < 2 || !RunWithWorkers(reader, out, s, Parallel.Workers))
+    RunAlone(reader, out, s);
+
+  platform::EndProgress();
+  if (!s.Json) Emit(out, FileLine(out.Total, s.Flags, TotalLineName), {});
+  Flush(out, {});
+  return out.FirstFailure;
+}
+
+int RunFileListNamed(const std::string& listName, bool json) {
+  int fd = platform::StandardInput;
+  if (listName != "-") {
+    fd = platform::OpenExisting(listName, platform::ModeReadOnly);
+    if (fd < 0) platform::FatalErrno(-fd, "open file list");
+  }
+  int code = RunFileList({.ListFd = fd, .Json = json});
+  if (fd != platform::StandardInput) platform::CloseOrFail(fd, "close file list");
+  return code;
+}
+
+}  // namespace census

@@ -1,0 +1,57 @@
+#include "platform/listedfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+ListedFile Failure(int error) { return {.Kind = ListedKind::Failed, .Error = error}; }
+
+bool StandsInForClosedDescriptor(const struct stat& st) {
+  return IsClosedStandardDescriptorFile(static_cast<uint64_t>(st.st_dev),
+                                        static_cast<uint64_t>(st.st_ino));
+}
+
+}  // namespace
+
+ListedFile OpenListedFile(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return Failure(errno);
+  if (StandsInForClosedDescriptor(st)) return Failure(ENOENT);
+  if (S_ISDIR(st.st_mode)) return Failure(EISDIR);
+  if (!S_ISREG(st.st_mode)) return {.Kind = ListedKind::Special};
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failure(errno);
+  // The name may have been given to another file between the look-up and
+  // the open: what counts is the file opened.
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return Failure(error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? Failure(EISDIR) : ListedFile{.Kind = ListedKind::Special};
+  }
+  return {.Kind = ListedKind::Regular, .Fd = fd, .Size = static_cast<int64_t>(st.st_size)};
+}
+
+int CloseListedFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+std::string ReasonText(int error) {
+  char buffer[256];
+  // The GNU form: the text may be a static string rather than the buffer.
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+}  // namespace platform

@@ -1,0 +1,152 @@
+// The built program over a list of files: the list from standard input, a
+// FIFO in the list, the command lines that are refused before any file is
+// touched, a full output, and Ctrl-C leaving only whole lines.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/census_support.h"
+#include "tests/program_runner.h"
+
+namespace {
+
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::RunSpec;
+
+// Texts joined without a temporary for each piece.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
+RunSpec Spec(std::vector<std::string> args, const std::string& directory) {
+  RunSpec spec;
+  spec.Args = std::move(args);
+  spec.StdinPath = "/dev/null";
+  spec.WorkingDirectory = directory;
+  return spec;
+}
+
+TEST(ManyFilesProgram, TheListFromStandardInputWithTheOptions) {
+  censustest::ScratchDir dir;
+  censustest::WriteFileBytes(dir.File("a"), "x\x1a" "yz\n");
+  RunSpec spec = Spec({"--files0-from=-", "/S"}, dir.Path);
+  spec.StdinPath.clear();
+  spec.Stdin = Joined({"a", std::string_view("\0", 1), "a"});
+  RunResult r = RunProgram(spec);
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "       bytes         lf  ends       crlf  longest        esc   controls       high sub name\r\n"
+            "           2          0  none          0        -          0          0          0 yes a\r\n"
+            "           2          0  none          0        -          0          0          0 yes a\r\n"
+            "           4          0  none          0        -          0          0          0 yes total\r\n");
+}
+
+TEST(ManyFilesProgram, AFifoIsCountedAsASingleInputWouldBe) {
+  censustest::ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  censustest::WriteFileBytes(dir.File("list"), Joined({"fifo", std::string_view("\0", 1)}));
+  std::thread writer([&] {
+    int fd = ::open(dir.File("fifo").c_str(), O_WRONLY);
+    if (fd >= 0) {
+      (void)!::write(fd, "ab\r\n", 4);
+      ::close(fd);
+    }
+  });
+  RunResult r = RunProgram(Spec({"--json", "--files0-from=list"}, dir.Path));
+  writer.join();
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\"total_bytes\":4,"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("\"line_ends\":\"CRLF\""), std::string::npos) << r.Out;
+}
+
+TEST(ManyFilesProgram, RefusedCommandLinesTouchNoFile) {
+  censustest::ScratchDir dir;
+  censustest::WriteFileBytes(dir.File("list"), Joined({"a", std::string_view("\0", 1)}));
+  censustest::WriteFileBytes(dir.File("a"), "a");
+  struct Case {
+    std::vector<std::string> Args;
+    int Code;
+    std::string Err;
+  } cases[] = {
+      {{"--files0-from=list", "a"}, 2, "Parameters: No file name goes with --files0-from: a\r\n"},
+      {{"--files0-from=list", "new-report"}, 2,
+       "Parameters: No file name goes with --files0-from: new-report\r\n"},
+      {{"--files0-from=list", "--map"}, 2,
+       "Parameters: --files0-from and --map cannot be given together\r\n"},
+      {{"--files0-from="}, 2, "Parameters: --files0-from= needs the name of a list\r\n"},
+      {{"--files0-from=list", "/Q"}, 2, "Parameters:  Option not found:  /Q\r\n"},
+      {{"--files0-from=missing"}, 2, "Runtime error 002 at open file list.\r\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunProgram(Spec(c.Args, dir.Path));
+    EXPECT_EQ(r.ExitCode, c.Code) << c.Args[1];
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_EQ(r.Out, "");
+  }
+  EXPECT_EQ(::access(dir.File("new-report").c_str(), F_OK), -1);
+  // After "--" the switch is a name like any other.
+  RunResult named = RunProgram(Spec({"--", "--files0-from=list"}, dir.Path));
+  EXPECT_EQ(named.ExitCode, 2);
+  EXPECT_NE(named.Err.find("--files0-from=list"), std::string::npos) << named.Err;
+}
+
+TEST(ManyFilesProgram, AFullOutputEndsTheRun) {
+  censustest::ScratchDir dir;
+  censustest::WriteFileBytes(dir.File("list"), Joined({"list", std::string_view("\0", 1)}));
+  for (const char* threads : {"1", "4"}) {
+    RunSpec spec = Spec({"--files0-from=list"}, dir.Path);
+    spec.StdoutPath = "/dev/full";
+    spec.Environment = {Joined({"QUILVEN_THREADS=", threads})};
+    RunResult r = RunProgram(spec);
+    EXPECT_EQ(r.ExitCode, 101);
+    EXPECT_EQ(r.Err, "Runtime error 101 at write report.\r\n");
+  }
+}
+
+// The list comes through a pipe that stays open: the names given are
+// counted and written, then Ctrl-C comes while the program waits for more.
+TEST(ManyFilesProgram, CtrlCLeavesOnlyWholeLines) {
+  censustest::ScratchDir dir;
+  std::string list;
+  for (int k = 0; k < 300; ++k) {
+    std::string name = Joined({"f", std::to_string(k % 20)});
+    if (k < 20)
+      censustest::WriteFileBytes(dir.File(name), Joined({std::string(static_cast<size_t>(k), 'w'), "\n"}));
+    list.append(name);
+    list.push_back('\0');
+  }
+  for (bool json : {false, true}) {
+    for (const char* threads : {"1", "4"}) {
+      RunSpec spec = Spec({"--files0-from=-"}, dir.Path);
+      if (json) spec.Args.push_back("--json");
+      spec.StdinPath.clear();
+      spec.Stdin = list;
+      spec.KeepStdinOpen = true;
+      spec.SignalAfterSeconds = 1.5;
+      spec.Environment = {Joined({"QUILVEN_THREADS=", threads})};
+      RunResult r = RunProgram(spec);
+      EXPECT_EQ(r.ExitCode, 255);
+      EXPECT_EQ(r.Err, "^C\r\n");
+      std::string end = json ? "\n" : "\r\n";
+      ASSERT_FALSE(r.Out.empty());
+      EXPECT_TRUE(r.Out.ends_with(end));
+      size_t lines = 0;
+      for (size_t at = 0; (at = r.Out.find(end, at)) != std::string::npos; at += end.size()) ++lines;
+      // Every name given was counted before the break; nothing of a total.
+      EXPECT_EQ(lines, json ? 300u : 301u);
+      EXPECT_EQ(r.Out.find(" total\r\n"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
