@@ -94,7 +94,11 @@ void OpenInput(const std::string& name) {
     r.OwnsFd = true;
   }
   r.FillsBlocks = platform::RegularFileSize(r.Fd) >= 0;
+  // A stream may keep the first block waiting as long as any later one: the
+  // progress line says so meanwhile, and is gone before the report begins.
+  if (!r.FillsBlocks) platform::StartProgress(-1);
   ReadBlock();
+  if (!r.FillsBlocks) platform::EndProgress();
 }
 
 std::span<const uint8_t> UnreadBytes() {

@@ -161,6 +161,17 @@ TEST_F(ProgressLine, ShownWhileAStreamWaitsThenErased) {
   EXPECT_NE(Report().find(" chars, with"), std::string::npos);
 }
 
+TEST_F(ProgressLine, ShownWhileAStreamHasSentNothingYet) {
+  Start(SessionKind::ControllingTerminal);
+  EXPECT_TRUE(WaitFor([&] { return vt::RowText(term, 1) == "0 B counted, waiting for input"; }))
+      << Screen();
+  EXPECT_EQ(early, "") << "drawn in the first second";
+  Write(std::string(1000, 'x'));
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(Screen(), std::string(25, '|'));
+  EXPECT_NE(Report().find("1000 chars, with"), std::string::npos) << Report();
+}
+
 // At 40 columns the line fits; at 30 it is cut to 29, so that it never
 // wraps, and the blank takes it all away.
 class NarrowTerminal : public ProgressLine, public ::testing::WithParamInterface<int> {};
