@@ -352,8 +352,6 @@ struct EscWordWalk {
 // follower is the same byte, and one table would make each increment wait
 // for the one before.
 constexpr size_t FollowerTables = 4;
-// The followers taken without a test in the fused pass below.
-constexpr size_t UntestedFollowers = 4;
 using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
 
 // One word of `valid` bytes (64 but for the last word of a piece).
@@ -457,6 +455,9 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
 
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
 #define QUILVEN_FUSED __attribute__((target("avx2,popcnt,bmi")))
+
+// The followers taken without a test in the fused pass below.
+constexpr size_t UntestedFollowers = 4;
 
 // The ESC followers other than ESC of one whole word, as WalkEscWord finds
 // them; returns them as a mask. The first few go to the tables without a

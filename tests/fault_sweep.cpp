@@ -499,6 +499,12 @@ const std::vector<std::string> NoFailingIo{
     "pthread_mutex_lock", "pthread_mutex_unlock", "pthread_cond_clockwait", "pthread_sigmask",
     "sched_getaffinity", "__sched_cpucount", "sysconf", "clock_gettime", "sigfillset", "snprintf",
     "strncmp",
+    // Arithmetic and a comparison of memory, which a build without
+    // optimisation, or clang's, calls in the C library instead of inlining.
+    "floor", "bcmp",
+    // No functions at all: the environment's variable, which clang's builds
+    // read in the C library instead of copying it into the program.
+    "environ", "__environ",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
     "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",
