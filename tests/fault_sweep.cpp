@@ -505,6 +505,9 @@ const std::vector<std::string> NoFailingIo{
     // No functions at all: the environment's variable, which clang's builds
     // read in the C library instead of copying it into the program.
     "environ", "__environ",
+    // The processor's features, read once at start by the runtime of some
+    // processors (64-bit ARM's atomics), and abort, which it may call.
+    "__getauxval", "abort",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
     "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",
