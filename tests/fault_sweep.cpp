@@ -508,6 +508,9 @@ const std::vector<std::string> NoFailingIo{
     // The processor's features, read once at start by the runtime of some
     // processors (64-bit ARM's atomics), and abort, which it may call.
     "__getauxval", "abort",
+    // The hardened build's checks of buffer sizes and of the stack, which
+    // end the program on a fault of its own and do no input or output.
+    "__memcpy_chk", "__snprintf_chk", "__stack_chk_fail",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
     "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",
