@@ -511,6 +511,9 @@ const std::vector<std::string> NoFailingIo{
     // The hardened build's checks of buffer sizes and of the stack, which
     // end the program on a fault of its own and do no input or output.
     "__memcpy_chk", "__snprintf_chk", "__stack_chk_fail",
+    // The stack protector's guard value, a variable of the C library on
+    // 64-bit ARM.
+    "__stack_chk_guard",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
     "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",
