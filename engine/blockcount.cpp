@@ -371,8 +371,6 @@ bool WalkEscByRun(const uint8_t* p, size_t n, const uint64_t* masks, size_t word
 // follower is the same byte, and one table would make each increment wait
 // for the one before.
 constexpr size_t FollowerTables = 4;
-// The followers taken without a test in the fused pass below.
-constexpr size_t UntestedFollowers = 4;
 using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
 
 // The followers of the ESC of one word, ESC among them, with the first
@@ -520,6 +518,9 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
 
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
 #define QUILVEN_FUSED __attribute__((target("avx2,popcnt,bmi")))
+
+// The followers taken without a test in the fused pass below.
+constexpr size_t UntestedFollowers = 4;
 
 QUILVEN_FUSED inline uint64_t EqualMask64(__m256i lo, __m256i hi, __m256i value) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, value)))} |

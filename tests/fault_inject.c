@@ -173,6 +173,14 @@ int __open64_2(const char* path, int flags) {
   return ((CheckedOpen)dlsym(RTLD_NEXT, "__open64_2"))(path, flags);
 }
 
+typedef int (*CheckedPpoll)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*, size_t);
+
+int __ppoll_chk(struct pollfd* fds, nfds_t count, const struct timespec* timeout,
+                const sigset_t* mask, size_t size) {
+  FAIL_UNLESS_SHORT(FPoll);
+  return ((CheckedPpoll)dlsym(RTLD_NEXT, "__ppoll_chk"))(fds, count, timeout, mask, size);
+}
+
 int creat(const char* path, mode_t mode) {
   FAIL_UNLESS_SHORT(FOpen);
   return REAL(creat)(path, mode);

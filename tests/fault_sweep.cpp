@@ -466,7 +466,7 @@ const std::vector<std::string> Swept{
     "open", "open64", "openat", "openat64", "__open_2", "__open64_2", "creat", "read", "pread",
     "pread64", "write", "close", "fstat", "fstat64", "stat", "stat64", "lstat", "lstat64",
     "fstatat", "fstatat64", "statx", "lseek", "lseek64", "getcwd", "readlink", "readlinkat",
-    "poll", "ppoll", "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2", "isatty", "memfd_create"};
+    "poll", "ppoll", "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2", "isatty", "memfd_create", "__ppoll_chk"};
 const std::vector<std::string> NoFailingIo{
     // The workers of the census of a large file and their progress line:
     // threads, locks, the clock, and the processors the program may use.
@@ -476,6 +476,21 @@ const std::vector<std::string> NoFailingIo{
     "strncmp",
     // The system's reason for a file of a list that could not be counted.
     "strerror_r",
+    // Arithmetic and a comparison of memory, which a build without
+    // optimisation, or clang's, calls in the C library instead of inlining.
+    "floor", "bcmp",
+    // No functions at all: the environment's variable, which clang's builds
+    // read in the C library instead of copying it into the program.
+    "environ", "__environ",
+    // The processor's features, read once at start by the runtime of some
+    // processors (64-bit ARM's atomics), and abort, which it may call.
+    "__getauxval", "abort",
+    // The hardened build's checks of buffer sizes and of the stack, which
+    // end the program on a fault of its own and do no input or output.
+    "__memcpy_chk", "__snprintf_chk", "__stack_chk_fail",
+    // The stack protector's guard value, a variable of the C library on
+    // 64-bit ARM.
+    "__stack_chk_guard",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
     "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",

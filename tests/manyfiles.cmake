@@ -2,8 +2,10 @@
 # file alone, with the range workers' threshold lowered and reads made to
 # fail; and the built program itself. CI runs these under ThreadSanitizer
 # too.
-add_executable(manyfiles_tests manyfiles_census_test.cpp manyfiles_program_test.cpp)
-target_link_libraries(manyfiles_tests PRIVATE census_test_support quilven_test_runner
-  quilven_test_pty GTest::gtest_main)
-add_dependencies(manyfiles_tests quilven)
-gtest_discover_tests(manyfiles_tests DISCOVERY_MODE PRE_TEST)
+if(TARGET quilven_test_pty)
+  add_executable(manyfiles_tests manyfiles_census_test.cpp manyfiles_program_test.cpp)
+  target_link_libraries(manyfiles_tests PRIVATE census_test_support quilven_test_runner
+    quilven_test_pty GTest::gtest_main)
+  add_dependencies(manyfiles_tests quilven)
+  gtest_discover_tests(manyfiles_tests DISCOVERY_MODE PRE_TEST)
+endif()

@@ -11,8 +11,10 @@ target_compile_definitions(map_program_tests PRIVATE QUILVEN_SOURCE_DIR="${CMAKE
 add_dependencies(map_program_tests quilven)
 gtest_discover_tests(map_program_tests)
 
-add_executable(map_terminal_tests map_terminal_test.cpp)
-target_link_libraries(map_terminal_tests PRIVATE census_test_support quilven_test_pty
-  GTest::gtest_main)
-add_dependencies(map_terminal_tests quilven)
-gtest_discover_tests(map_terminal_tests)
+if(TARGET quilven_test_pty)
+  add_executable(map_terminal_tests map_terminal_test.cpp)
+  target_link_libraries(map_terminal_tests PRIVATE census_test_support quilven_test_pty
+    GTest::gtest_main)
+  add_dependencies(map_terminal_tests quilven)
+  gtest_discover_tests(map_terminal_tests)
+endif()

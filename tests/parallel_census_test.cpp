@@ -182,6 +182,9 @@ void CensusInChildWritingTo(const std::string& input, const std::string& out, in
   int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ::dup2(fd, into);
   ::alarm(5);  // a census that does not stop ends by SIGALRM instead
+  // Ctrl-C as at a terminal, even when the suite was started with SIGINT
+  // ignored (in the background of a shell), which the program keeps.
+  ::signal(SIGINT, SIG_DFL);
   std::atexit(ReportReadsStillInFlight);
   platform::InstallBreakHandler();
   censustest::CensusOfFile(input);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make package` built: lintian finds no
 # error (every tag it reports is shown), the metadata is the project's, the
-# files are in their places, and the program unpacked from it finds its help
-# file and takes a census.
+# files are in their places, the program is hardened as Debian's are, and
+# unpacked from the package it finds its help file and takes a census.
 #   check-package.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +37,17 @@ expected="./usr/bin/quilven
 work=$(mktemp -d /tmp/quilven-deb-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb --extract "$deb" "$work"
+# Debian's hardening: lintian names none of it missing, and the program is
+# a position-independent executable, bound at start, its relocations
+# read-only, with fortified calls and the stack protector.
+! grep -q 'hardening-' "$build/lintian.txt" || fail "lintian finds hardening missing"
+program=$work/usr/bin/quilven
+symbols=$(readelf --dyn-syms -W "$program")
+grep -q 'Type: *DYN' <<<"$(readelf -h "$program")" || fail "not a position-independent executable"
+grep -q 'BIND_NOW' <<<"$(readelf -d "$program")" || fail "no BIND_NOW"
+grep -q 'GNU_RELRO' <<<"$(readelf -lW "$program")" || fail "no GNU_RELRO"
+grep -q ' __stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+grep -q ' __[a-z]*_chk' <<<"$symbols" || fail "no fortified calls"
 run() { env -u HELPDIR timeout 30 setsid -w "$work/usr/bin/quilven" "$@" </dev/null; }
 run | head -1 | grep -qF "QUILVEN $version - a census" || fail "the unpacked program shows no help"
 run samples/letter.txt /T | grep -q '^ Total:  *284 chars' || fail "the unpacked program takes no census"

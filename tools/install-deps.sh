@@ -5,6 +5,8 @@
 #            parser), clang with libFuzzer
 #   bench  - the above, and the tools the benchmark compares against
 #   package - compiler and CMake, and what builds and checks a Debian package
+#   cross  - the test set, and the cross compilers for aarch64 and s390x,
+#            qemu-user and GoogleTest's sources (tools/cross-check.sh)
 # As root the packages are installed with apt-get; otherwise the missing ones
 # are named and the script fails.
 set -euo pipefail
@@ -24,7 +26,7 @@ check g++ have_cmd g++
 check cmake have_cmd cmake
 check make have_cmd make
 check pkg-config have_cmd pkg-config
-if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
+if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; then
   check libgtest-dev have_file /usr/include/gtest/gtest.h
   check libgmock-dev have_file /usr/include/gmock/gmock.h
   check libvterm-dev have_file /usr/include/vterm.h
@@ -37,6 +39,14 @@ fi
 if [ "$purpose" = package ]; then
   check dpkg-dev have_cmd dpkg-shlibdeps
   check lintian have_cmd lintian
+fi
+if [ "$purpose" = cross ]; then
+  check g++-aarch64-linux-gnu have_cmd aarch64-linux-gnu-g++
+  check g++-s390x-linux-gnu have_cmd s390x-linux-gnu-g++
+  check qemu-user have_cmd qemu-aarch64
+  check qemu-user eval 'have_cmd qemu-s390x'
+  check googletest have_file /usr/src/googletest/CMakeLists.txt
+  check file have_cmd file
 fi
 if [ "$purpose" = bench ]; then
   check dos2unix have_cmd dos2unix
