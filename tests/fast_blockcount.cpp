@@ -22,9 +22,11 @@ namespace {
 class NeedsAvx512 : public testing::Environment {
  public:
   void SetUp() override {
-    if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vbmi2")) {
-      GTEST_SKIP() << "this processor has no AVX-512 VBMI2: the AVX-512 pass is not tested";
-    }
+    bool hasIt = false;
+#if defined(__x86_64__)
+    hasIt = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+#endif
+    if (!hasIt) GTEST_SKIP() << "this processor has no AVX-512 VBMI2: the AVX-512 pass is not tested";
   }
 };
 const testing::Environment* const needsAvx512 = testing::AddGlobalTestEnvironment(new NeedsAvx512);

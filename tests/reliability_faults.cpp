@@ -106,6 +106,12 @@ TEST_F(Faults, InputThatIsADirectory) {
 TEST_F(Faults, UnreadableInputFailsAtTheOpenWithThePermissionReason) {
   ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);  // an ordinary user may look in and write
   ASSERT_EQ(chmod(input_.c_str(), 0), 0);
+  RunSpec probe;
+  probe.Args = {"--version"};
+  probe.AsOrdinaryUser = true;
+  if (RunProgram(probe).ExitCode != 0)
+    GTEST_SKIP() << "the program cannot be started as an ordinary user here (a user namespace "
+                    "that maps root alone, or an emulator the user may not run)";
   for (const std::string& name : {input_, std::string("input.txt")}) {
     SCOPED_TRACE(name);
     RunSpec setup;
