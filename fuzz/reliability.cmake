@@ -7,6 +7,7 @@ add_library(quilven_fuzz_fakes STATIC
   ${CMAKE_SOURCE_DIR}/platform/breakkey.cpp
   ${CMAKE_SOURCE_DIR}/platform/textstream.cpp
   ${CMAKE_SOURCE_DIR}/platform/progress.cpp
+  ${CMAKE_SOURCE_DIR}/platform/stopjob.cpp
   ${CMAKE_SOURCE_DIR}/platform/visibletext.cpp
   ${CMAKE_SOURCE_DIR}/platform/glyphs.cpp
   ${CMAKE_SOURCE_DIR}/platform/dos.cpp)

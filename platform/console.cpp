@@ -17,6 +17,7 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/stopjob.h"
 
 namespace platform {
 namespace {
@@ -95,17 +96,7 @@ void RetakeTerminal() {
 void OnSuspend(int) {
   int saved = errno;
   if (rawActive) RestoreMode();
-  struct sigaction stop {}, mine {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTSTP, &stop, &mine);
-  sigset_t suspend;
-  sigemptyset(&suspend);
-  sigaddset(&suspend, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-  ::raise(SIGTSTP);
-  ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
-  ::sigaction(SIGTSTP, &mine, nullptr);
+  StopAsTheDefaultWould();
   RetakeTerminal();
   errno = saved;
 }

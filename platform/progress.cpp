@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/stopjob.h"
 
 namespace platform {
 namespace {
@@ -68,17 +69,7 @@ void OnSuspend(int, siginfo_t* info, void*) {
     if (Progress.EchoesControls && info != nullptr && info->si_code == SI_KERNEL)
       WriteBestEffort(STDERR_FILENO, "^Z", 2);
   }
-  struct sigaction stop {}, mine {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTSTP, &stop, &mine);
-  sigset_t suspend;
-  sigemptyset(&suspend);
-  sigaddset(&suspend, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-  ::raise(SIGTSTP);
-  ::sigprocmask(SIG_BLOCK, &suspend, nullptr);
-  ::sigaction(SIGTSTP, &mine, nullptr);
+  StopAsTheDefaultWould();
   errno = saved;
 }
 
