@@ -181,6 +181,20 @@ int __ppoll_chk(struct pollfd* fds, nfds_t count, const struct timespec* timeout
   return ((CheckedPpoll)dlsym(RTLD_NEXT, "__ppoll_chk"))(fds, count, timeout, mask, size);
 }
 
+typedef int (*CheckedPoll)(struct pollfd*, nfds_t, int, size_t);
+
+int __poll_chk(struct pollfd* fds, nfds_t count, int timeout, size_t size) {
+  FAIL_UNLESS_SHORT(FPoll);
+  return ((CheckedPoll)dlsym(RTLD_NEXT, "__poll_chk"))(fds, count, timeout, size);
+}
+
+typedef ssize_t (*CheckedReadlink)(const char*, char*, size_t, size_t);
+
+ssize_t __readlink_chk(const char* path, char* buffer, size_t size, size_t room) {
+  FAIL_UNLESS_SHORT(FReadlink);
+  return ((CheckedReadlink)dlsym(RTLD_NEXT, "__readlink_chk"))(path, buffer, size, room);
+}
+
 int creat(const char* path, mode_t mode) {
   FAIL_UNLESS_SHORT(FOpen);
   return REAL(creat)(path, mode);

@@ -466,7 +466,8 @@ const std::vector<std::string> Swept{
     "open", "open64", "openat", "openat64", "__open_2", "__open64_2", "creat", "read", "pread",
     "pread64", "write", "close", "fstat", "fstat64", "stat", "stat64", "lstat", "lstat64",
     "fstatat", "fstatat64", "statx", "lseek", "lseek64", "getcwd", "readlink", "readlinkat",
-    "poll", "ppoll", "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2", "isatty", "memfd_create", "__ppoll_chk"};
+    "poll", "ppoll", "tcgetattr", "tcsetattr", "tcflush", "ioctl", "dup2", "isatty", "memfd_create", "__ppoll_chk",
+    "__poll_chk", "__readlink_chk"};
 const std::vector<std::string> NoFailingIo{
     // The workers of the census of a large file and their progress line:
     // threads, locks, the clock, and the processors the program may use.
