@@ -35,8 +35,9 @@ namespace {
 
 // Written out once this much has gathered: few writes, and never a line cut.
 constexpr size_t OutputBatchSize = size_t{64} << 10;
-// A read of a file counted whole, as the range workers read.
-constexpr size_t FileReadSize = size_t{64} << 10;
+// A read of a file counted whole: most listed files fit in one, and each
+// worker's buffer is a good part of the memory it holds.
+constexpr size_t FileReadSize = size_t{32} << 10;
 // A finished read that was not wanted any more.
 constexpr int Cancelled = ECANCELED;
 
