@@ -35,8 +35,9 @@ namespace {
 
 // Written out once this much has gathered: few writes, and never a line cut.
 constexpr size_t OutputBatchSize = size_t{64} << 10;
-// A read of a file counted whole, as the range workers read.
-constexpr size_t FileReadSize = size_t{64} << 10;
+// A read of a file counted whole: most listed files fit in one, and each
+// worker's buffer is a good part of the memory it holds.
+constexpr size_t FileReadSize = size_t{32} << 10;
 // A finished read that was not wanted any more.
 constexpr int Cancelled = ECANCELED;
 
@@ -63,7 +64,7 @@ enum class JobState : uint8_t {
 
 struct FileJob {
   ListedName Name;
-  JobState State = JobState::Free;
+  std::atomic<JobState> State{JobState::Free};
   platform::ListedFile File;
   int Error = 0;  // Done: 0 when counted, else the errno of the failure
   FileFigures Figures;
@@ -310,39 +311,74 @@ void RunAlone(FileListReader& reader, OutputState& out, const RunSettings& s) {
 }
 
 // --- The run with workers.
+//
+// The hand-off costs no lock while there is work: the main thread publishes
+// names through Listed, workers claim them through NextToCount and publish
+// each finished job through its State. A lock is taken only to sleep or to
+// wake a sleeper, and a sleeper is woken only when it is known to sleep.
+
+constexpr uint64_t NoJob = ~uint64_t{0};
 
 struct FileWindow {
   std::vector<FileJob> Jobs;  // a ring: job k in Jobs[k % size]
-  uint64_t Written = 0;       // the jobs before it are written and free
-  uint64_t Listed = 0;        // the jobs handed out so far
-  uint64_t NextToCount = 0;   // the next a worker takes
+  uint64_t Written = 0;       // the main thread's: the jobs before it are written and free
+  std::atomic<uint64_t> Listed{0};       // the jobs handed out so far
+  std::atomic<uint64_t> NextToCount{0};  // the next a worker takes
   std::atomic<bool> Stopping{false};
-  int IdleWorkers = 0;  // waiting for a job: only they need waking
+  std::atomic<int> IdleWorkers{0};         // asleep, or about to be, waiting for a job
+  std::atomic<uint64_t> MainAwaits{NoJob};  // the job the main thread sleeps on
   std::mutex Lock{};
   std::condition_variable WorkToDo{};
   std::condition_variable JobFinished{};
   std::vector<std::thread> Threads{};
+
+  explicit FileWindow(size_t size) : Jobs(size) {}
 };
 
 FileJob& JobAt(FileWindow& w, uint64_t k) { return w.Jobs[k % w.Jobs.size()]; }
 
+bool Finished(JobState state) { return state == JobState::Done || state == JobState::ForMainThread; }
+
+bool ClaimJob(FileWindow& w, uint64_t& k) {
+  k = w.NextToCount.load(std::memory_order_relaxed);
+  while (k < w.Listed.load(std::memory_order_acquire)) {
+    if (w.NextToCount.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
+// Sleeps until a job is listed or the run stops; false when it stops. The
+// count of sleepers is raised before the last look at Listed, and the main
+// thread looks at that count after raising Listed: one of the two sees the
+// other.
+bool AwaitWork(FileWindow& w) {
+  std::unique_lock<std::mutex> hold(w.Lock);
+  w.IdleWorkers.fetch_add(1);
+  w.WorkToDo.wait(hold, [&] { return w.Stopping.load() || w.NextToCount.load() < w.Listed.load(); });
+  w.IdleWorkers.fetch_sub(1);
+  return !w.Stopping.load();
+}
+
+// The same pairing as AwaitWork's: the state is stored before the look at
+// MainAwaits, which the main thread sets before its last look at the state.
+void PublishJob(FileWindow& w, uint64_t k, JobState state) {
+  JobAt(w, k).State.store(state);
+  if (w.MainAwaits.load() != k) return;
+  { std::lock_guard<std::mutex> hold(w.Lock); }
+  w.JobFinished.notify_one();
+}
+
 void RunFileWorker(FileWindow& w, const RunSettings& s, std::span<uint8_t> buffer) {
   StopWatch watch{.Stop = &w.Stopping};
-  std::unique_lock<std::mutex> hold(w.Lock);
-  for (;;) {
-    ++w.IdleWorkers;
-    w.WorkToDo.wait(hold, [&] { return w.Stopping.load() || w.NextToCount < w.Listed; });
-    --w.IdleWorkers;
-    if (w.Stopping.load()) return;
-    uint64_t k = w.NextToCount++;
+  while (!w.Stopping.load(std::memory_order_relaxed)) {
+    uint64_t k;
+    if (!ClaimJob(w, k)) {
+      if (!AwaitWork(w)) return;
+      continue;
+    }
     FileJob& job = JobAt(w, k);
-    job.State = JobState::Taken;
-    hold.unlock();
-    JobState state = CountListedFile(job, buffer, s, watch);
-    hold.lock();
-    job.State = state;
-    // The main thread waits for the oldest job only.
-    if (k == w.Written) w.JobFinished.notify_one();
+    job.State.store(JobState::Taken, std::memory_order_relaxed);
+    PublishJob(w, k, CountListedFile(job, buffer, s, watch));
   }
 }
 
@@ -377,37 +413,45 @@ void StartFileWorkers(FileWindow& w, std::vector<uint8_t>& buffers, int workers,
   platform::RestoreSignals(saved);
 }
 
-// Lists names while the window has room. Before a read of the list that
-// may wait (a pipe whose writer is slow), everything listed is written
-// first, so that what is known is shown, and kept when Ctrl-C comes.
-void ListNames(FileWindow& w, FileListReader& reader, bool& listEnded, OutputState& out,
-               const StopHook& hook) {
-  while (!listEnded && w.Listed - w.Written < w.Jobs.size()) {
+// Wakes as many sleeping workers as there are new jobs for.
+void WakeWorkers(FileWindow& w, uint64_t newJobs) {
+  if (newJobs == 0) return;
+  int idle = w.IdleWorkers.load();
+  if (idle == 0) return;
+  { std::lock_guard<std::mutex> hold(w.Lock); }
+  for (uint64_t k = 0; k < newJobs && k < static_cast<uint64_t>(idle); ++k) w.WorkToDo.notify_one();
+}
+
+// Lists names while the window has room; returns how many. Before a read of
+// the list that may wait (a pipe whose writer is slow), everything listed is
+// written first, so that what is known is shown, and kept when Ctrl-C comes.
+uint64_t ListNames(FileWindow& w, FileListReader& reader, bool& listEnded, OutputState& out,
+                   const StopHook& hook) {
+  uint64_t listed = w.Listed.load(std::memory_order_relaxed);
+  uint64_t first = listed;
+  while (!listEnded && listed - w.Written < w.Jobs.size()) {
     if (!ListedNameReady(reader)) {
-      if (w.Listed > w.Written) return;
+      if (listed > w.Written) break;
       Flush(out, hook);
     }
-    FileJob& job = JobAt(w, w.Listed);  // free, and no worker looks at it yet
+    FileJob& job = JobAt(w, listed);  // free, and no worker looks at it yet
     if (!NextListedName(reader, job.Name)) {
       listEnded = true;
       break;
     }
-    job.State = JobState::Waiting;
-    bool wake;
-    {
-      std::lock_guard<std::mutex> hold(w.Lock);
-      ++w.Listed;
-      wake = w.IdleWorkers > 0;
-    }
-    if (wake) w.WorkToDo.notify_one();
+    job.State.store(JobState::Waiting, std::memory_order_relaxed);
+    w.Listed.store(++listed);
   }
+  return listed - first;
 }
 
 // Waits for the oldest job, watching for Ctrl-C and showing the progress.
 void AwaitOldest(FileWindow& w, OutputState& out, const StopHook& hook) {
   FileJob& job = JobAt(w, w.Written);
+  if (Finished(job.State.load(std::memory_order_acquire))) return;
+  w.MainAwaits.store(w.Written);
   std::unique_lock<std::mutex> hold(w.Lock);
-  while (job.State != JobState::Done && job.State != JobState::ForMainThread) {
+  while (!Finished(job.State.load())) {
     w.JobFinished.wait_for(hold, std::chrono::milliseconds(20));
     if (platform::BreakRequested()) {
       hold.unlock();
@@ -415,14 +459,24 @@ void AwaitOldest(FileWindow& w, OutputState& out, const StopHook& hook) {
     }
     platform::ShowFileProgress(out.Files, out.FilesTotal, out.Bytes);
   }
+  w.MainAwaits.store(NoJob, std::memory_order_relaxed);
+}
+
+// Writes the oldest job and every finished one after it.
+void WriteFinishedJobs(FileWindow& w, OutputState& out, std::span<uint8_t> buffer,
+                       const RunSettings& s, const StopHook& hook) {
+  uint64_t listed = w.Listed.load(std::memory_order_relaxed);
+  do {
+    FinishOnMainThread(out, JobAt(w, w.Written), buffer, s, hook);
+    ++w.Written;
+  } while (w.Written < listed && Finished(JobAt(w, w.Written).State.load(std::memory_order_acquire)));
 }
 
 // False when no worker could be started: nothing has been read then.
 bool RunWithWorkers(FileListReader& reader, OutputState& out, const RunSettings& s, int workers) {
-  FileWindow w;
   // Allocated before any worker starts: running out of memory is then the
   // main thread's fatal error with no worker running.
-  w.Jobs.resize(static_cast<size_t>(workers) * ResultsPerWorker);
+  FileWindow w(static_cast<size_t>(workers) * ResultsPerWorker);
   for (FileJob& job : w.Jobs) job.Name.Text.reserve(256);
   std::vector<uint8_t> buffers(static_cast<size_t>(workers) * FileReadSize);
   std::vector<uint8_t> mainBuffer(FileReadSize);
@@ -432,12 +486,10 @@ bool RunWithWorkers(FileListReader& reader, OutputState& out, const RunSettings&
 
   bool listEnded = false;
   for (;;) {
-    ListNames(w, reader, listEnded, out, hook);
-    if (w.Written == w.Listed) break;
+    WakeWorkers(w, ListNames(w, reader, listEnded, out, hook));
+    if (w.Written == w.Listed.load(std::memory_order_relaxed)) break;
     AwaitOldest(w, out, hook);
-    FinishOnMainThread(out, JobAt(w, w.Written), mainBuffer, s, hook);
-    std::lock_guard<std::mutex> hold(w.Lock);
-    ++w.Written;
+    WriteFinishedJobs(w, out, mainBuffer, s, hook);
   }
   StopWorkers(&w);
   return true;
