@@ -151,7 +151,11 @@ void FinishJob(FileJob& job, RangeSummariser& fold, int fd, const RunSettings& s
     AppendJsonDocument(job.Output, counters, s.Flags, input, JsonLayout::OneLine);
   } else {
     const std::string& name = job.Name.Text;
-    job.Output = FileLine(job.Figures, s.Flags, s.OutAtTerminal ? platform::VisibleText(name) : name);
+    if (s.OutAtTerminal) {
+      AppendFileLine(job.Output, job.Figures, s.Flags, platform::VisibleText(name));
+    } else {
+      AppendFileLine(job.Output, job.Figures, s.Flags, name);
+    }
   }
 }
 
