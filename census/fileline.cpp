@@ -47,16 +47,15 @@ std::string_view Utf8Word(Utf8Kind kind) {
   return "invalid";
 }
 
-// The columns but the name, each after one blank but the first.
+// The columns but the name, each after one blank but the first, added to
+// the line.
 template <typename Column>
-std::string Columns(const OptionFlagSet& flags, Column column) {
-  std::string line = column(0);
+void AppendColumns(std::string& line, const OptionFlagSet& flags, Column column) {
   int count = flags.Utf8 ? 10 : 9;
-  for (int k = 1; k < count; ++k) {
-    line += ' ';
+  for (int k = 0; k < count; ++k) {
+    if (k > 0) line += ' ';
     line += column(k);
   }
-  return line;
 }
 
 }  // namespace
@@ -99,10 +98,13 @@ std::string FileLineHeading(const OptionFlagSet& flags) {
   constexpr std::array<int, 10> Widths{BytesWidth, CountWidth, EndsWidth, CountWidth, LongestWidth,
                                        CountWidth, CountWidth, CountWidth, SubWidth, Utf8Width};
   auto title = [&](int k) { return RightAligned(Titles[k], Widths[k]); };
-  return Columns(flags, title) + " name\r\n";
+  std::string line;
+  AppendColumns(line, flags, title);
+  return line + " name\r\n";
 }
 
-std::string FileLine(const FileFigures& f, const OptionFlagSet& flags, std::string_view name) {
+void AppendFileLine(std::string& line, const FileFigures& f, const OptionFlagSet& flags,
+                    std::string_view name) {
   auto column = [&](int k) -> std::string {
     switch (k) {
       case 0: return FormatField(f.Bytes, BytesWidth);
@@ -117,10 +119,15 @@ std::string FileLine(const FileFigures& f, const OptionFlagSet& flags, std::stri
       default: return RightAligned(Utf8Word(f.Utf8), Utf8Width);
     }
   };
-  std::string line = Columns(flags, column);
+  AppendColumns(line, flags, column);
   line += ' ';
   line += name;
   line += "\r\n";
+}
+
+std::string FileLine(const FileFigures& f, const OptionFlagSet& flags, std::string_view name) {
+  std::string line;
+  AppendFileLine(line, f, flags, name);
   return line;
 }
 

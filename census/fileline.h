@@ -36,8 +36,11 @@ void AddFigures(FileFigures& total, const FileFigures& one);
 
 // The lines, each ended by CR LF as the report's are. The UTF-8 column is
 // there only with the UTF8 option. name is written as given: the caller
-// makes it harmless for a terminal.
+// makes it harmless for a terminal. AppendFileLine adds the line to the
+// end of line, for a caller that reuses its text.
 std::string FileLineHeading(const OptionFlagSet& flags);
+void AppendFileLine(std::string& line, const FileFigures& figures, const OptionFlagSet& flags,
+                    std::string_view name);
 std::string FileLine(const FileFigures& figures, const OptionFlagSet& flags, std::string_view name);
 
 // The name of the total line.

@@ -1,8 +1,8 @@
 #include "census/json.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
-#include <vector>
 
 #include "census/figures.h"
 #include "engine/utf8sequence.h"
@@ -14,85 +14,138 @@ namespace {
 constexpr std::string_view HexDigits = "0123456789abcdef";
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 constexpr int CountsPerRow = 16;
+// The digits of any 64-bit integer and its sign.
+constexpr size_t NumberDigits = 20;
 
-// One member of an object, its value already written as JSON text.
-struct Member {
-  std::string_view Name;
-  std::string Value;
+// The document is written straight into the caller's text, with no text of
+// its own per value: a worker that reuses its text allocates nothing once
+// the text has grown to a document's length.
+struct Writer {
+  std::string& Text;
+  bool OneLine = false;
 };
 
-std::string Indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+// An object or array being written: its own nesting and how many members
+// or values it has so far.
+struct Nest {
+  int Depth = 0;
+  int Items = 0;
+};
 
-// An object on several lines, or all on one; depth is the nesting of the
-// object itself.
-std::string Object(const std::vector<Member>& members, int depth, JsonLayout layout) {
-  if (members.empty()) return "{}";
-  bool oneLine = layout == JsonLayout::OneLine;
-  std::string text = oneLine ? "{" : "{\n";
-  for (size_t i = 0; i < members.size(); ++i) {
-    if (!oneLine) text += Indent(depth + 1);
-    text += JsonString(members[i].Name);
-    text += oneLine ? ":" : ": ";
-    text += members[i].Value;
-    if (i + 1 < members.size()) text += ",";
-    if (!oneLine) text += "\n";
-  }
-  return text + (oneLine ? "" : Indent(depth)) + "}";
+void LineBreak(Writer& w, int depth) {
+  if (w.OneLine) return;
+  w.Text += '\n';
+  w.Text.append(static_cast<size_t>(depth) * 2, ' ');
 }
 
-// An array of already written values, one a line, or rowLength a line, or
-// all on one.
-std::string Array(const std::vector<std::string>& values, int depth, JsonLayout layout,
-                  int rowLength = 1) {
-  if (values.empty()) return "[]";
-  bool oneLine = layout == JsonLayout::OneLine;
-  std::string text = "[";
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (oneLine) {
-      if (i > 0) text += ',';
-    } else if (i % static_cast<size_t>(rowLength) == 0) {
-      text += '\n';
-      text += Indent(depth + 1);
+Nest Open(Writer& w, char bracket, int depth) {
+  w.Text += bracket;
+  return {depth, 0};
+}
+
+void Close(Writer& w, const Nest& nest, char bracket) {
+  if (nest.Items > 0) LineBreak(w, nest.Depth);
+  w.Text += bracket;
+}
+
+// Begins a member of the object: the separator, the name and the colon.
+void Key(Writer& w, Nest& object, std::string_view name) {
+  if (object.Items++ > 0) w.Text += ',';
+  LineBreak(w, object.Depth + 1);
+  AppendJsonString(w.Text, name);
+  w.Text += w.OneLine ? ":" : ": ";
+}
+
+// Begins a value of the array: rowLength values a line, or all on one.
+void Element(Writer& w, Nest& array, int rowLength = 1) {
+  if (array.Items > 0) w.Text += ',';
+  if (!w.OneLine) {
+    if (array.Items % rowLength == 0) {
+      LineBreak(w, array.Depth + 1);
     } else {
-      text += ' ';
+      w.Text += ' ';
     }
-    text += values[i];
-    if (!oneLine && i + 1 < values.size()) text += ',';
   }
-  if (!oneLine) {
-    text += '\n';
-    text += Indent(depth);
-  }
-  return text + "]";
+  ++array.Items;
 }
 
-std::string Number(int64_t value) { return std::to_string(value); }
-std::string Boolean(bool value) { return value ? "true" : "false"; }
-const std::string Null = "null";
+void AppendNumber(std::string& text, int64_t value) {
+  std::array<char, NumberDigits> digits;
+  auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  text.append(digits.data(), error == std::errc() ? end : digits.data());
+}
 
-std::string InputObject(const JsonInput& input, JsonLayout layout) {
+void AppendBoolean(std::string& text, bool value) { text += value ? "true" : "false"; }
+void AppendNull(std::string& text) { text += "null"; }
+
+void NumberMember(Writer& w, Nest& object, std::string_view name, int64_t value) {
+  Key(w, object, name);
+  AppendNumber(w.Text, value);
+}
+
+void BooleanMember(Writer& w, Nest& object, std::string_view name, bool value) {
+  Key(w, object, name);
+  AppendBoolean(w.Text, value);
+}
+
+void StringMember(Writer& w, Nest& object, std::string_view name, std::string_view value) {
+  Key(w, object, name);
+  AppendJsonString(w.Text, value);
+}
+
+// A figure that is there only where `present` says so, null elsewhere.
+void NumberOrNullMember(Writer& w, Nest& object, std::string_view name, bool present,
+                        int64_t value) {
+  Key(w, object, name);
+  if (present) {
+    AppendNumber(w.Text, value);
+  } else {
+    AppendNull(w.Text);
+  }
+}
+
+void AppendHex(std::string& text, uint8_t b) {
+  text += HexDigits[b / 16];
+  text += HexDigits[b % 16];
+}
+
+void WriteInput(Writer& w, Nest& document, const JsonInput& input) {
+  Key(w, document, "input");
+  Nest object = Open(w, '{', 1);
+  StringMember(w, object, "path", input.Path);
   // A path that is not UTF-8 cannot be given exactly as JSON text: its exact
   // bytes go beside it.
-  bool exact = IsWellFormedUtf8(input.Path);
-  return Object({{"path", JsonString(input.Path)},
-                 {"path_hex", exact ? Null : JsonString(HexOfBytes(input.Path))},
-                 {"standard_input", Boolean(input.StandardInput)}},
-                1, layout);
+  Key(w, object, "path_hex");
+  if (IsWellFormedUtf8(input.Path)) {
+    AppendNull(w.Text);
+  } else {
+    w.Text += '"';
+    for (char c : input.Path) AppendHex(w.Text, static_cast<uint8_t>(c));
+    w.Text += '"';
+  }
+  BooleanMember(w, object, "standard_input", input.StandardInput);
+  Close(w, object, '}');
 }
 
-std::string OptionsObject(const OptionFlagSet& flags, JsonLayout layout) {
-  return Object({{"esclist", Boolean(flags.EscList)},
-                 {"details", Boolean(flags.Details)},
-                 {"c1", Boolean(flags.C1)},
-                 {"sub", Boolean(flags.Sub)},
-                 {"total", Boolean(flags.Total)}},
-                1, layout);
+void WriteOptions(Writer& w, Nest& document, const OptionFlagSet& flags) {
+  Key(w, document, "options");
+  Nest object = Open(w, '{', 1);
+  BooleanMember(w, object, "esclist", flags.EscList);
+  BooleanMember(w, object, "details", flags.Details);
+  BooleanMember(w, object, "c1", flags.C1);
+  BooleanMember(w, object, "sub", flags.Sub);
+  BooleanMember(w, object, "total", flags.Total);
+  Close(w, object, '}');
 }
 
-std::string ByteCountsArray(const CensusCounterSet& counters, JsonLayout layout) {
-  std::vector<std::string> values;
-  for (int64_t count : counters.CharCount) values.push_back(Number(count));
-  return Array(values, 1, layout, CountsPerRow);
+void WriteByteCounts(Writer& w, Nest& document, const CensusCounterSet& counters) {
+  Key(w, document, "byte_counts");
+  Nest array = Open(w, '[', 1);
+  for (int64_t count : counters.CharCount) {
+    Element(w, array, CountsPerRow);
+    AppendNumber(w.Text, count);
+  }
+  Close(w, array, ']');
 }
 
 int64_t TotalOf(const std::array<int64_t, 256>& counts) {
@@ -104,31 +157,51 @@ int64_t TotalOf(const std::array<int64_t, 256>& counts) {
 // The line statistics exist only where a line feed ended a line. The mean
 // is the report's own two-decimal text, as a string, so that every parser
 // gives the figure a person reads ("4.00", not 4).
-std::string LinesObject(const CensusCounterSet& counters, JsonLayout layout) {
+void WriteLines(Writer& w, Nest& document, const CensusCounterSet& counters) {
   int64_t lineEnds = counters.CharCount[LF];
   bool measured = lineEnds > 0;
-  return Object(
-      {{"line_feeds", Number(lineEnds)},
-       {"shortest", measured ? Number(counters.MinLineLength) : Null},
-       {"mean", measured ? JsonString(FormatMean(TotalOf(counters.CharCount), lineEnds)) : Null},
-       {"longest", measured ? Number(counters.MaxLineLength) : Null}},
-      1, layout);
+  Key(w, document, "lines");
+  Nest object = Open(w, '{', 1);
+  NumberMember(w, object, "line_feeds", lineEnds);
+  NumberOrNullMember(w, object, "shortest", measured, counters.MinLineLength);
+  Key(w, object, "mean");
+  if (measured) {
+    AppendJsonString(w.Text, FormatMean(TotalOf(counters.CharCount), lineEnds));
+  } else {
+    AppendNull(w.Text);
+  }
+  NumberOrNullMember(w, object, "longest", measured, counters.MaxLineLength);
+  Close(w, object, '}');
 }
 
 // Each follower's object stands on one line, in either layout.
-std::string EscObject(const CensusCounterSet& counters, JsonLayout layout) {
-  std::string_view separator = layout == JsonLayout::OneLine ? "," : ", ";
-  std::string_view colon = layout == JsonLayout::OneLine ? ":" : ": ";
-  std::vector<std::string> followers;
+void WriteFollower(Writer& w, int byte, int64_t count) {
+  std::string_view separator = w.OneLine ? "," : ", ";
+  std::string_view colon = w.OneLine ? ":" : ": ";
+  w.Text += "{\"byte\"";
+  w.Text += colon;
+  AppendNumber(w.Text, byte);
+  w.Text += separator;
+  w.Text += "\"count\"";
+  w.Text += colon;
+  AppendNumber(w.Text, count);
+  w.Text += '}';
+}
+
+void WriteEsc(Writer& w, Nest& document, const CensusCounterSet& counters) {
+  Key(w, document, "esc");
+  Nest object = Open(w, '{', 1);
+  NumberMember(w, object, "total", TotalOf(counters.EscFollowerCount));
+  Key(w, object, "followers");
+  Nest array = Open(w, '[', 2);
   for (int b = 0; b < 256; ++b) {
-    int64_t count = counters.EscFollowerCount[b];
-    if (count != 0)
-      followers.push_back("{\"byte\"" + std::string(colon) + Number(b) + std::string(separator) +
-                          "\"count\"" + std::string(colon) + Number(count) + "}");
+    int64_t count = counters.EscFollowerCount[static_cast<size_t>(b)];
+    if (count == 0) continue;
+    Element(w, array);
+    WriteFollower(w, b, count);
   }
-  return Object({{"total", Number(TotalOf(counters.EscFollowerCount))},
-                 {"followers", Array(followers, 2, layout)}},
-                1, layout);
+  Close(w, array, ']');
+  Close(w, object, '}');
 }
 
 // With the SUB option the census stops right after the first SUB, so a SUB
@@ -140,24 +213,44 @@ bool StoppedAtSub(const CensusCounterSet& counters, const OptionFlagSet& flags) 
 // The UTF-8 verdict of the UTF8 option. Each figure is there where the
 // verdict gives it, null where it does not: the characters of text that is
 // not valid are not counted, nor the place of a fault in valid text.
-std::string Utf8Object(const Utf8Verdict& v, JsonLayout layout) {
+void WriteUtf8(Writer& w, Nest& document, const Utf8Verdict& v) {
   bool decoded = v.Kind != Utf8Kind::Invalid;
   std::string_view verdict = v.Kind == Utf8Kind::PureAscii ? "pure_ascii"
                              : v.Kind == Utf8Kind::Valid   ? "valid"
                                                            : "not_valid";
-  return Object({{"verdict", JsonString(verdict)},
-                 {"code_points", decoded ? Number(v.CodePoints) : Null},
-                 {"beyond_ascii", decoded ? Number(v.BeyondAscii) : Null},
-                 {"byte_order_mark", decoded ? Boolean(v.ByteOrderMark) : Null},
-                 {"first_fault", decoded ? Null : Number(v.FirstFault)},
-                 {"faults", Number(v.Faults)}},
-                1, layout);
+  Key(w, document, "utf8");
+  Nest object = Open(w, '{', 1);
+  StringMember(w, object, "verdict", verdict);
+  NumberOrNullMember(w, object, "code_points", decoded, v.CodePoints);
+  NumberOrNullMember(w, object, "beyond_ascii", decoded, v.BeyondAscii);
+  Key(w, object, "byte_order_mark");
+  if (decoded) {
+    AppendBoolean(w.Text, v.ByteOrderMark);
+  } else {
+    AppendNull(w.Text);
+  }
+  NumberOrNullMember(w, object, "first_fault", !decoded, v.FirstFault);
+  NumberMember(w, object, "faults", v.Faults);
+  Close(w, object, '}');
+}
+
+// What every document begins with: the program, its version and the input.
+Nest OpenDocument(Writer& w, const JsonInput& input) {
+  Nest document = Open(w, '{', 0);
+  StringMember(w, document, "program", "QUILVEN");
+  StringMember(w, document, "version", ProgramVersion);
+  WriteInput(w, document, input);
+  return document;
+}
+
+void CloseDocument(Writer& w, const Nest& document) {
+  Close(w, document, '}');
+  w.Text += '\n';
 }
 
 void AppendUnicodeEscape(std::string& text, uint8_t c) {
   text += "\\u00";
-  text += HexDigits[c / 16];
-  text += HexDigits[c % 16];
+  AppendHex(text, c);
 }
 
 void AppendEscaped(std::string& text, uint8_t c) {
@@ -180,8 +273,8 @@ void AppendEscaped(std::string& text, uint8_t c) {
 
 }  // namespace
 
-std::string JsonString(std::string_view bytes) {
-  std::string text = "\"";
+void AppendJsonString(std::string& text, std::string_view bytes) {
+  text += '"';
   while (!bytes.empty()) {
     size_t length = WellFormedLength(bytes);
     if (length == 0) {
@@ -196,7 +289,13 @@ std::string JsonString(std::string_view bytes) {
     }
     bytes.remove_prefix(length);
   }
-  return text + "\"";
+  text += '"';
+}
+
+std::string JsonString(std::string_view bytes) {
+  std::string text;
+  AppendJsonString(text, bytes);
+  return text;
 }
 
 bool IsWellFormedUtf8(std::string_view bytes) {
@@ -210,45 +309,53 @@ bool IsWellFormedUtf8(std::string_view bytes) {
 
 std::string HexOfBytes(std::string_view bytes) {
   std::string text;
-  for (char c : bytes) {
-    auto b = static_cast<uint8_t>(c);
-    text += HexDigits[b / 16];
-    text += HexDigits[b % 16];
-  }
+  for (char c : bytes) AppendHex(text, static_cast<uint8_t>(c));
   return text;
+}
+
+void AppendJsonDocument(std::string& text, const CensusCounterSet& counters,
+                        const OptionFlagSet& flags, const JsonInput& input, JsonLayout layout) {
+  Writer w{text, layout == JsonLayout::OneLine};
+  Nest document = OpenDocument(w, input);
+  WriteOptions(w, document, flags);
+  NumberMember(w, document, "total_bytes", TotalOf(counters.CharCount));
+  WriteByteCounts(w, document, counters);
+  WriteLines(w, document, counters);
+  NumberMember(w, document, "crlf_pairs", counters.CrLfCount);
+  StringMember(w, document, "line_ends", LineEndStyle(counters));
+  WriteEsc(w, document, counters);
+  BooleanMember(w, document, "stopped_at_sub", StoppedAtSub(counters, flags));
+  // Figures of optional verdicts follow here as objects of their own, each
+  // present only when its option is on, so that a document without them
+  // reads as before.
+  if (flags.Utf8) WriteUtf8(w, document, counters.Utf8);
+  CloseDocument(w, document);
 }
 
 std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& flags,
                          const JsonInput& input, JsonLayout layout) {
-  std::vector<Member> members{
-      {"program", JsonString("QUILVEN")},
-      {"version", JsonString(ProgramVersion)},
-      {"input", InputObject(input, layout)},
-      {"options", OptionsObject(flags, layout)},
-      {"total_bytes", Number(TotalOf(counters.CharCount))},
-      {"byte_counts", ByteCountsArray(counters, layout)},
-      {"lines", LinesObject(counters, layout)},
-      {"crlf_pairs", Number(counters.CrLfCount)},
-      {"line_ends", JsonString(LineEndStyle(counters))},
-      {"esc", EscObject(counters, layout)},
-      {"stopped_at_sub", Boolean(StoppedAtSub(counters, flags))},
-  };
-  // Figures of optional verdicts follow here as objects of their own, each
-  // present only when its option is on, so that a document without them
-  // reads as before.
-  if (flags.Utf8) members.push_back({"utf8", Utf8Object(counters.Utf8, layout)});
-  return Object(members, 0, layout) + "\n";
+  std::string text;
+  AppendJsonDocument(text, counters, flags, input, layout);
+  return text;
+}
+
+void AppendJsonErrorDocument(std::string& text, const JsonInput& input, int code,
+                             std::string_view reason, JsonLayout layout) {
+  Writer w{text, layout == JsonLayout::OneLine};
+  Nest document = OpenDocument(w, input);
+  Key(w, document, "error");
+  Nest error = Open(w, '{', 1);
+  NumberMember(w, error, "code", code);
+  StringMember(w, error, "text", reason);
+  Close(w, error, '}');
+  CloseDocument(w, document);
 }
 
 std::string JsonErrorDocument(const JsonInput& input, int code, std::string_view reason,
                               JsonLayout layout) {
-  std::vector<Member> members{
-      {"program", JsonString("QUILVEN")},
-      {"version", JsonString(ProgramVersion)},
-      {"input", InputObject(input, layout)},
-      {"error", Object({{"code", Number(code)}, {"text", JsonString(reason)}}, 1, layout)},
-  };
-  return Object(members, 0, layout) + "\n";
+  std::string text;
+  AppendJsonErrorDocument(text, input, code, reason, layout);
+  return text;
 }
 
 }  // namespace census

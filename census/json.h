@@ -21,13 +21,19 @@ struct JsonInput {
 // of JSON Lines).
 enum class JsonLayout { Indented, OneLine };
 
-// The whole document: UTF-8, ending with a line feed.
+// The whole document: UTF-8, ending with a line feed. The Append forms add
+// it to the end of text, so that a caller that reuses its text allocates
+// nothing once the text has room for a document.
+void AppendJsonDocument(std::string& text, const CensusCounterSet& counters,
+                        const OptionFlagSet& flags, const JsonInput& input, JsonLayout layout);
 std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& flags,
                          const JsonInput& input, JsonLayout layout = JsonLayout::Indented);
 
 // The document of an input that could not be counted: the program, the
 // version, the input and an error object with the error code and the
 // system's reason.
+void AppendJsonErrorDocument(std::string& text, const JsonInput& input, int code,
+                             std::string_view reason, JsonLayout layout);
 std::string JsonErrorDocument(const JsonInput& input, int code, std::string_view reason,
                               JsonLayout layout);
 
@@ -36,6 +42,7 @@ std::string JsonErrorDocument(const JsonInput& input, int code, std::string_view
 // U+FFFD; quote, backslash and every control character (below 32, 127, and
 // U+0080 to U+009F) escaped, so that the document can be shown at a
 // terminal without a name acting on it.
+void AppendJsonString(std::string& text, std::string_view bytes);
 std::string JsonString(std::string_view bytes);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no

@@ -68,7 +68,9 @@ struct FileJob {
   platform::ListedFile File;
   int Error = 0;  // Done: 0 when counted, else the errno of the failure
   FileFigures Figures;
-  std::string Output;  // the file's line or document
+  // The file's line or document. Emptied once written but kept, so that a
+  // slot of the window allocates for it only while it grows.
+  std::string Output;
 };
 
 // Counts are made on the main thread or on a worker; the main thread is
@@ -146,10 +148,14 @@ void FinishJob(FileJob& job, RangeSummariser& fold, int fd, const RunSettings& s
   job.Figures = FiguresOf(counters, s.Flags);
   if (s.Json) {
     JsonInput input{ListedPath(job.Name.Text, fd, s), false};
-    job.Output = JsonDocument(counters, s.Flags, input, JsonLayout::OneLine);
+    AppendJsonDocument(job.Output, counters, s.Flags, input, JsonLayout::OneLine);
   } else {
     const std::string& name = job.Name.Text;
-    job.Output = FileLine(job.Figures, s.Flags, s.OutAtTerminal ? platform::VisibleText(name) : name);
+    if (s.OutAtTerminal) {
+      AppendFileLine(job.Output, job.Figures, s.Flags, platform::VisibleText(name));
+    } else {
+      AppendFileLine(job.Output, job.Figures, s.Flags, name);
+    }
   }
 }
 
@@ -267,8 +273,9 @@ void ReportFailure(OutputState& out, const FileJob& job, const RunSettings& s,
   if (!s.OutAtTerminal) platform::StartProgress(-1);
   if (s.Json) {
     JsonInput input{name.empty() ? name : ListedPath(name, -1, s), false};
-    Emit(out, JsonErrorDocument(input, code, platform::ReasonText(job.Error), JsonLayout::OneLine),
-         hook);
+    AppendJsonErrorDocument(out.Pending, input, code, platform::ReasonText(job.Error),
+                            JsonLayout::OneLine);
+    Emit(out, {}, hook);
   }
 }
 

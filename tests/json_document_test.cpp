@@ -123,4 +123,68 @@ TEST(JsonDocument, TheFieldsAndTheirKinds) {
   EXPECT_EQ(doc, expected);
 }
 
+// Both layouts come from one writer: the line of JSON Lines reads as the
+// indented document does, and each has its own separators exactly.
+TEST(JsonDocument, TheTwoLayoutsHoldTheSameDocument) {
+  census::CensusCounterSet counters;
+  counters.CharCount['a'] = 17;
+  counters.CharCount[census::LF] = 2;
+  counters.CharCount[census::ESC] = 3;
+  counters.MinLineLength = 1;
+  counters.MaxLineLength = 12;
+  counters.EscFollowerCount[27] = 1;
+  counters.EscFollowerCount['['] = 2;
+  counters.Utf8.Kind = census::Utf8Kind::Invalid;
+  counters.Utf8.FirstFault = std::numeric_limits<int64_t>::max();
+  counters.Utf8.Faults = 4;
+  census::OptionFlagSet flags;
+  flags.Utf8 = true;
+  census::JsonInput input{"a\xFF b", false};
+  struct Layouts {
+    const char* What;
+    std::string Indented, OneLine;
+  };
+  const Layouts cases[] = {
+      {"census", census::JsonDocument(counters, flags, input),
+       census::JsonDocument(counters, flags, input, census::JsonLayout::OneLine)},
+      {"error", census::JsonErrorDocument(input, 2, "No such file", census::JsonLayout::Indented),
+       census::JsonErrorDocument(input, 2, "No such file", census::JsonLayout::OneLine)},
+  };
+  for (const Layouts& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(json::parse(c.OneLine), json::parse(c.Indented));
+    EXPECT_EQ(c.OneLine.find('\n'), c.OneLine.size() - 1);
+    EXPECT_EQ(c.OneLine.find(": "), std::string::npos);
+    EXPECT_EQ(c.OneLine.find(", "), std::string::npos);
+    EXPECT_EQ(c.OneLine.rfind("}\n"), c.OneLine.size() - 2);
+    EXPECT_EQ(c.Indented.rfind("\n}\n"), c.Indented.size() - 3);
+    EXPECT_NE(c.Indented.find("\n  \"input\": {\n    \"path\": \"a\xEF\xBF\xBD b\",\n"
+                              "    \"path_hex\": \"61ff2062\",\n    \"standard_input\": false\n  },\n"),
+              std::string::npos);
+  }
+  const std::string& text = cases[0].Indented;
+  EXPECT_NE(text.find("\n  \"esc\": {\n    \"total\": 3,\n    \"followers\": [\n"
+                      "      {\"byte\": 27, \"count\": 1},\n      {\"byte\": 91, \"count\": 2}\n"
+                      "    ]\n  },\n"),
+            std::string::npos);
+  std::string row = "\n    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0,\n    0, ";
+  EXPECT_NE(text.find("\"byte_counts\": [" + row), std::string::npos);
+  EXPECT_NE(text.find("\"first_fault\": 9223372036854775807,"), std::string::npos);
+  EXPECT_NE(cases[0].OneLine.find("\"followers\":[{\"byte\":27,\"count\":1},{\"byte\":91,\"count\":2}]"),
+            std::string::npos);
+}
+
+// A document added to text leaves what was there before it.
+TEST(JsonDocument, AppendedAfterWhatTheTextHolds) {
+  census::CensusCounterSet counters;
+  census::OptionFlagSet flags;
+  std::string text = "kept\n";
+  census::AppendJsonDocument(text, counters, flags, {"/x", false}, census::JsonLayout::OneLine);
+  census::AppendJsonErrorDocument(text, {"/y", false}, 5, "Input/output error",
+                                  census::JsonLayout::OneLine);
+  EXPECT_EQ(text, "kept\n" + census::JsonDocument(counters, flags, {"/x", false}, census::JsonLayout::OneLine) +
+                      census::JsonErrorDocument({"/y", false}, 5, "Input/output error",
+                                                census::JsonLayout::OneLine));
+}
+
 }  // namespace
