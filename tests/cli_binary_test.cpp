@@ -30,6 +30,12 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+std::string Shown(const Args& args) {
+  std::string s;
+  for (const std::string& a : args) s += "[" + a + "] ";
+  return s;
+}
+
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,16 +58,22 @@ class Program : public ::testing::Test {
     return testing_support::RunProgram(setup);
   }
 
+  // The parameter error line on standard error, exit code 2, nothing on
+  // standard output, and no report file made: a refused line never creates
+  // or truncates one.
+  void ExpectRefused(const Args& line, const char* err) {
+    SCOPED_TRACE(Shown(line));
+    RunResult o = Run(line);
+    EXPECT_EQ(o.ExitCode, 2);
+    EXPECT_EQ(o.Err, err);
+    EXPECT_EQ(o.Out, "");
+    EXPECT_FALSE(Exists(work_ + "/report.txt"));
+  }
+
   static constexpr const char* InputText = "Hello\r\nworld\r\n";
   testing_support::ScratchDir dir_;
   std::string work_;
 };
-
-std::string Shown(const Args& args) {
-  std::string s;
-  for (const std::string& a : args) s += "[" + a + "] ";
-  return s;
-}
 
 struct Refused {
   Args Line;
@@ -77,15 +89,7 @@ TEST_F(Program, ParameterErrorsGoToStandardErrorWithExitCode2) {
       {{"in.txt/"}, "Parameters:  Option must be specifyed: /\r\n"},
       {{"--", "/T"}, "Parameters: File not known, parameter: /T\r\n"},
   };
-  for (const Refused& c : cases) {
-    SCOPED_TRACE(Shown(c.Line));
-    RunResult o = Run(c.Line);
-    EXPECT_EQ(o.ExitCode, 2);
-    EXPECT_EQ(o.Err, c.Err);
-    EXPECT_EQ(o.Out, "");
-    // A missing input never creates the report file.
-    EXPECT_FALSE(Exists(work_ + "/report.txt"));
-  }
+  for (const Refused& c : cases) ExpectRefused(c.Line, c.Err);
 }
 
 // Before "--", an argument beginning with "-" is one of the program's own
@@ -110,12 +114,7 @@ TEST_F(Program, ArgumentsBeginningWithADashAreSwitchesOrRefused) {
       {{"-", "report.txt"}, "Parameters: File not known, parameter: -\r\n"},
   };
   for (const Refused& c : cases) {
-    SCOPED_TRACE(Shown(c.Line));
-    RunResult o = Run(c.Line);
-    EXPECT_EQ(o.ExitCode, 2);
-    EXPECT_EQ(o.Err, c.Err);
-    EXPECT_EQ(o.Out, "");
-    EXPECT_FALSE(Exists(work_ + "/report.txt"));
+    ExpectRefused(c.Line, c.Err);
     for (const std::string& arg : c.Line) {
       if (arg == "in.txt" || arg == "-E") continue;
       EXPECT_FALSE(Exists(work_ + "/" + arg)) << arg;
