@@ -62,27 +62,37 @@ int OwnDescriptorEntryOf(const std::string& name) {
 }
 
 bool NamesNullStandIn(const std::string& name) {
-  if (!nullStandIn[0] && !nullStandIn[1] && !nullStandIn[2]) return false;
   int entry = OwnDescriptorEntryOf(name);
   return entry >= 0 && nullStandIn[static_cast<size_t>(entry)];
 }
 
-// stat, except that a name leading to a standard descriptor closed at start
-// (/dev/stdout, /dev/fd/1, /proc/self/fd/1) does not exist, as it does not
-// for any other program.
-int StatName(const std::string& name, struct stat& st) {
-  if (::stat(name.c_str(), &st) != 0) return -errno;
-  return IsClosedStandardDescriptor(st) || NamesNullStandIn(name) ? -ENOENT : 0;
+// Mostly no standard descriptor was closed, and then no name needs looking
+// up.
+bool AnyStandIn() {
+  for (size_t fd = 0; fd < closedAtStart.size(); ++fd)
+    if (closedAtStart[fd].Used || nullStandIn[fd]) return true;
+  return false;
+}
+
+// Whether the file st of that name stands in for a standard descriptor
+// closed at start, by its identity or by the way its name leads.
+bool IsStandIn(const std::string& name, const struct stat& st) {
+  return AnyStandIn() && (IsClosedStandardDescriptor(st) || NamesNullStandIn(name));
 }
 
 bool NamesClosedStandardDescriptor(const std::string& name) {
-  // Mostly none was closed, and then no name needs looking up.
-  bool anyClosed = false;
-  for (const FileIdentity& id : closedAtStart) anyClosed = anyClosed || id.Used;
-  if (!anyClosed) return false;
   struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && (IsClosedStandardDescriptor(st) || NamesNullStandIn(name));
+  return AnyStandIn() && ::stat(name.c_str(), &st) == 0 && IsStandIn(name, st);
 }
+
+}  // namespace
+
+int StatName(const std::string& name, struct stat& st) {
+  if (::stat(name.c_str(), &st) != 0) return -errno;
+  return IsStandIn(name, st) ? -ENOENT : 0;
+}
+
+namespace {
 
 // A file of its own that no name of the file system leads to, held by a
 // descriptor on which every read and write fails (EBADF): a path-only
@@ -282,17 +292,6 @@ int WriteAll(int fd, const void* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return 0;
-}
-
-}  // namespace platform
-
-namespace platform {
-
-bool IsClosedStandardDescriptorFile(uint64_t device, uint64_t inode) {
-  struct stat st {};
-  st.st_dev = static_cast<dev_t>(device);
-  st.st_ino = static_cast<ino_t>(inode);
-  return IsClosedStandardDescriptor(st);
 }
 
 }  // namespace platform

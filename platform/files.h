@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -81,6 +82,11 @@ std::string SymbolicLinkTarget(const std::string& name);
 // when it cannot tell.
 std::string PathOfOpenFile(int fd);
 
+// stat, except that a name leading to a standard descriptor closed at start
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1) does not exist, as it does not
+// for any other program: 0, or -errno. Safe on any thread.
+int StatName(const std::string& name, struct stat& st);
+
 // Closes a descriptor; a failure is a fatal input/output error at 'where'.
 void CloseOrFail(int fd, const char* where);
 
@@ -95,11 +101,3 @@ int WriteAll(int fd, const void* data, size_t size);
 
 }  // namespace platform
 
-namespace platform {
-
-// True when the file of that identity (device, inode) stands in for a
-// standard descriptor that was closed at start: its names are names of no
-// file.
-bool IsClosedStandardDescriptorFile(uint64_t device, uint64_t inode);
-
-}  // namespace platform

@@ -14,17 +14,11 @@ namespace {
 
 ListedFile Failure(int error) { return {.Kind = ListedKind::Failed, .Error = error}; }
 
-bool StandsInForClosedDescriptor(const struct stat& st) {
-  return IsClosedStandardDescriptorFile(static_cast<uint64_t>(st.st_dev),
-                                        static_cast<uint64_t>(st.st_ino));
-}
-
 }  // namespace
 
 ListedFile OpenListedFile(const std::string& name) {
   struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) return Failure(errno);
-  if (StandsInForClosedDescriptor(st)) return Failure(ENOENT);
+  if (int error = StatName(name, st); error != 0) return Failure(-error);
   if (S_ISDIR(st.st_mode)) return Failure(EISDIR);
   if (!S_ISREG(st.st_mode)) return {.Kind = ListedKind::Special};
   int fd;

@@ -107,6 +107,26 @@ TEST_F(ClosedAtStart, StandardInputIsNeverAnEmptyInput) {
   }
 }
 
+// Standard output closed, and a report file named after it: the report
+// must not vanish into the stand-in with exit code 0, also where only
+// /dev/null could stand in.
+TEST_F(ClosedAtStart, StandardOutputIsNeverAReportFile) {
+  std::ofstream(dir + "/in.txt", std::ios::binary) << "ab\r\n";
+  for (const char* fault : {"", "memfd_create:1:EMFILE"}) {
+    for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+      SCOPED_TRACE(std::string(name) + ", fault " + fault);
+      testing_support::PtyLaunch launch;
+      launch.Args = {"in.txt", name};
+      launch.Session = testing_support::SessionKind::NoControllingTerminal;
+      launch.Stdout = Stream::Closed;
+      launch.Stderr = Stream::Pipe;
+      Ended ended = Run(launch, fault);
+      EXPECT_EQ(ended.Err, "Runtime error 002 at create report file.\r\n");
+      EXPECT_EQ(ended.ExitCode, 2);
+    }
+  }
+}
+
 // Standard error closed, the help on the terminal, and the keyboard's wait
 // failing: the runtime error has nowhere to go, and above all not to the
 // terminal the pager opened, which would have taken the number 2.
