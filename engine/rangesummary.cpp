@@ -99,23 +99,18 @@ void FeedLeadEscRun(RangeSummariser& s, std::span<const uint8_t> bytes) {
 }
 
 // The census part: the bytes up to the first LF close the lead line, whose
-// length is kept apart from the lines after it. Until the first LF is seen,
-// each piece is counted whole and only counted again in two, with the
-// counters as they were, when it held one: a range without LF (a run of one
-// byte value) is then never searched for one.
+// length is kept apart from the lines after it.
 void FeedCensus(RangeSummariser& s, std::span<const uint8_t> bytes) {
   RangeCensus& c = s.Summary.Census;
   if (s.Summary.Length == 0) c.FirstByte = bytes.front();
   c.LastByte = bytes.back();
   if (s.LeadEscOpen) FeedLeadEscRun(s, bytes);
   if (!c.HasLf) {
-    CarryState carry = s.Carry;
-    CensusCounterSet counters = s.Counters;
-    CountBlock(bytes, false, s.Carry, s.Counters);
-    if (s.Counters.CharCount[LF] == 0) return;
-    s.Carry = carry;
-    s.Counters = counters;
     const void* lf = std::memchr(bytes.data(), LF, bytes.size());
+    if (lf == nullptr) {
+      CountBlock(bytes, false, s.Carry, s.Counters);
+      return;
+    }
     size_t lead = static_cast<size_t>(static_cast<const uint8_t*>(lf) - bytes.data()) + 1;
     CountBlock(bytes.first(lead), false, s.Carry, s.Counters);
     c.HasLf = true;
