@@ -268,9 +268,8 @@ void ReportFailure(OutputState& out, const FileJob& job, const RunSettings& s,
   if (out.FirstFailure == 0) out.FirstFailure = code;
   const std::string& name = job.Name.Text;
   std::string line = ErrorLine(code, job.Error, s.ErrAtTerminal ? platform::VisibleText(name) : name);
-  platform::EndProgress();
+  platform::BlankProgress();
   platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
-  if (!s.OutAtTerminal) platform::StartProgress(-1);
   if (s.Json) {
     JsonInput input{name.empty() ? name : ListedPath(name, -1, s), false};
     AppendJsonErrorDocument(out.Pending, input, code, platform::ReasonText(job.Error),
@@ -522,9 +521,10 @@ int RunFileList(const FileListRun& run) {
   out.OutFd = run.OutFd;
   out.ErrFd = run.ErrFd;
   out.FlushEachLine = s.OutAtTerminal;
-  // At a terminal the lines themselves show how far the run has come.
+  // At a terminal the lines themselves show how far the run has come; the
+  // names are counted for the line's total only where the line is drawn.
   if (!s.OutAtTerminal) {
-    out.FilesTotal = CountListedNames(run.ListFd);
+    if (s.ErrAtTerminal) out.FilesTotal = CountListedNames(run.ListFd);
     platform::StartProgress(-1);
   }
   FileListReader reader;

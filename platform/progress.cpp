@@ -184,31 +184,43 @@ void StartProgress(int64_t total) {
   HandleSuspend();
 }
 
-void ShowProgress(int64_t done, bool waiting) {
-  if (!Progress.Active) return;
+namespace {
+
+// Whether the line is to be drawn now: a census of more than its first
+// second, the last draw long enough ago, and the program in the terminal's
+// foreground. `elapsed`: the census's time so far.
+bool DueForDraw(double& elapsed) {
+  if (!Progress.Active) return false;
   double now = Now();
-  double elapsed = now - Progress.Started;
-  if (elapsed < FirstDrawAfter || now - Progress.LastDrawn < RedrawEvery) return;
+  elapsed = now - Progress.Started;
+  if (elapsed < FirstDrawAfter || now - Progress.LastDrawn < RedrawEvery) return false;
   Progress.LastDrawn = now;
-  if (!InForeground()) return;
-  DrawLine(ProgressText(done, Progress.Total, elapsed, waiting));
+  return InForeground();
+}
+
+}  // namespace
+
+void ShowProgress(int64_t done, bool waiting) {
+  double elapsed = 0;
+  if (DueForDraw(elapsed)) DrawLine(ProgressText(done, Progress.Total, elapsed, waiting));
 }
 
 bool ProgressLineShown() { return ShownWidth > 0; }
 
-void EndProgress() {
+void BlankProgress() {
   if (ShownWidth > 0 && InForeground()) Blank();
   ShownWidth = 0;
+}
+
+void EndProgress() {
+  BlankProgress();
   Progress.Active = false;
   StopHandlingSuspend();
 }
 
 void ShowFileProgress(int64_t files, int64_t filesTotal, int64_t bytes) {
-  if (!Progress.Active) return;
-  double now = Now();
-  if (now - Progress.Started < FirstDrawAfter || now - Progress.LastDrawn < RedrawEvery) return;
-  Progress.LastDrawn = now;
-  if (!InForeground()) return;
+  double elapsed = 0;
+  if (!DueForDraw(elapsed)) return;
   std::string text = std::to_string(files);
   if (filesTotal >= 0) text += " of " + std::to_string(filesTotal);
   DrawLine(text + " files counted, " + FormatSize(bytes));

@@ -25,6 +25,11 @@ void ShowProgress(int64_t done, bool waiting = false);
 bool ProgressLineShown();
 
 // Erases the line if it is shown, the cursor back at the start of the empty
+// line, so that another text can be written there; the line is drawn again
+// at its next turn.
+void BlankProgress();
+
+// Erases the line if it is shown, the cursor back at the start of the empty
 // line, and draws no more until the next StartProgress.
 void EndProgress();
 

@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/progress.h"
 #include "tests/pty_launcher.h"
@@ -49,12 +50,13 @@ TEST(ProgressText, SizesInThreeFiguresPercentRateAndTimeLeft) {
 // writes, its standard error the terminal (or a pipe), the report in a file.
 class ProgressLine : public ::testing::Test {
  protected:
-  void Start(SessionKind session, int columns = 80, Stream stderrTo = Stream::Terminal) {
+  void Start(SessionKind session, int columns = 80, Stream stderrTo = Stream::Terminal,
+             std::vector<std::string> args = {"/D:OFF"}) {
     pty = testing_support::OpenPty(25, columns);
     ASSERT_GE(pty.Master, 0);
     term = vt::Open(25, columns);
     PtyLaunch launch;
-    launch.Args = {"/D:OFF"};
+    launch.Args = std::move(args);
     launch.Session = session;
     launch.Stdin = Stream::Pipe;
     launch.StdoutPath = dir.File("report.txt");
@@ -170,6 +172,21 @@ TEST_F(ProgressLine, ShownWhileAStreamHasSentNothingYet) {
   EXPECT_EQ(Finish(), 0);
   EXPECT_EQ(Screen(), std::string(25, '|'));
   EXPECT_NE(Report().find("1000 chars, with"), std::string::npos) << Report();
+}
+
+// A list whose names fail one after another: each failure's line stands on
+// a row of its own, and the line of the files comes back after it rather
+// than waiting for a second without failures.
+TEST_F(ProgressLine, FilesOfAListShownWhileNamesFailAlongTheWay) {
+  Start(SessionKind::ControllingTerminal, 80, Stream::Terminal, {"--files0-from=-"});
+  bool seen = false;
+  for (auto end = std::chrono::steady_clock::now() + 2500ms; std::chrono::steady_clock::now() < end;) {
+    Write(std::string("missing") + '\0');
+    Pump(100);
+    seen = seen || AnyRowHolds(" files counted, ");
+  }
+  EXPECT_TRUE(seen) << Screen();
+  EXPECT_EQ(Finish(), 2);
 }
 
 // At 40 columns the line fits; at 30 it is cut to 29, so that it never
