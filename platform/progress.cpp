@@ -208,7 +208,10 @@ void ShowProgress(int64_t done, bool waiting) {
 bool ProgressLineShown() { return ShownWidth > 0; }
 
 void BlankProgress() {
-  if (ShownWidth > 0 && InForeground()) Blank();
+  if (ShownWidth > 0) {
+    if (InForeground()) Blank();
+    Progress.LastDrawn = 0;  // its next turn comes at once: it was taken away, not redrawn
+  }
   ShownWidth = 0;
 }
 

@@ -25,8 +25,8 @@ void ShowProgress(int64_t done, bool waiting = false);
 bool ProgressLineShown();
 
 // Erases the line if it is shown, the cursor back at the start of the empty
-// line, so that another text can be written there; the line is drawn again
-// at its next turn.
+// line, so that another text can be written there; the next Show call draws
+// it again at once.
 void BlankProgress();
 
 // Erases the line if it is shown, the cursor back at the start of the empty
