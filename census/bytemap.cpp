@@ -57,11 +57,6 @@ size_t ShadeOf(int64_t count) {
   return shade;
 }
 
-std::string RightAligned(std::string text, size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
 // The glyph of a byte; with the C1 option codes 128 to 159 show the
 // pictures of codes 0 to 31, as the report gives them their names.
 void AppendCellGlyph(std::string& out, uint8_t code, bool c1) {

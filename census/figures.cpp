@@ -4,6 +4,11 @@
 
 namespace census {
 
+std::string RightAligned(std::string_view text, size_t width) {
+  std::string aligned(text.size() < width ? width - text.size() : 0, ' ');
+  return aligned.append(text);
+}
+
 std::string FormatTwoDecimals(double quotient) {
   // quotient = whole + fraction exactly: subtracting the floor of a double
   // loses no bit. The fraction is n / 2^k with n an integer below 2^53, so

@@ -26,6 +26,9 @@ inline constexpr std::string_view VersionText = "QUILVEN v. " QUILVEN_VERSION;
 // double holds just below, gives 2.67.
 std::string FormatTwoDecimals(double quotient);
 
+// The text with blanks before it up to width characters; never cut.
+std::string RightAligned(std::string_view text, size_t width);
+
 // The mean line length: total over lineEnds (lineEnds > 0), as a double
 // quotient with two decimals.
 std::string FormatMean(int64_t total, int64_t lineEnds);

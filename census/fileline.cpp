@@ -27,12 +27,6 @@ bool IsStrayControl(int code) {
   return code < 0x20 && code != 9 && code != LF && code != CR && code != ESC && code != SUB;
 }
 
-std::string RightAligned(std::string_view word, int width) {
-  std::string text(word);
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-  return text;
-}
-
 std::string_view SubWord(const FileFigures& f, const OptionFlagSet& flags) {
   if (!flags.Sub) return "-";
   return f.StoppedAtSub ? "yes" : "no";

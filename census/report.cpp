@@ -1,5 +1,6 @@
 #include "census/report.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -50,12 +51,6 @@ std::string_view NameOf(uint8_t code) {
   return std::string_view(CharNameTable[code].data(), CharNameTable[code].size());
 }
 
-std::string RightAligned(std::string text, int width) {
-  if (static_cast<int>(text.size()) < width)
-    text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-  return text;
-}
-
 void Write(std::string_view text) { platform::StreamWrite(ReportOutput, text); }
 
 // A figure in its field. The fixed layout lets a figure that fills its
@@ -65,7 +60,7 @@ void Write(std::string_view text) { platform::StreamWrite(ReportOutput, text); }
 void WriteFigure(std::string text, int width) {
   bool fills = static_cast<int>(text.size()) >= width;
   if (fills && ReportOutput.AtTerminal) Write(" ");
-  Write(RightAligned(std::move(text), width));
+  Write(RightAligned(text, static_cast<size_t>(std::max(width, 0))));
 }
 void WriteField(int64_t value, int width) { WriteFigure(std::to_string(value), width); }
 void EndLine() { platform::StreamWriteLineEnd(ReportOutput); }
@@ -182,7 +177,7 @@ std::string FormatNumber(int64_t value, int width, int base) {
 }
 
 std::string FormatField(int64_t value, int width) {
-  return RightAligned(std::to_string(value), width);
+  return RightAligned(std::to_string(value), static_cast<size_t>(std::max(width, 0)));
 }
 
 void WriteDate(platform::TextStream& stream, const platform::DateTime& now) {
