@@ -129,24 +129,24 @@ void FeedRestOfStream(RangeSummariser& fold, int64_t done) {
 }
 
 // The file as its size was at the start, from position on, on the workers
-// when it is large; true when they counted it, whole or up to the SUB of
-// the stop. The file position is then left after the last byte counted, as
-// a sequential census leaves it. False, with nothing read, when the file is
-// small or no worker can be had.
-bool FoldInParallelIfLarge(RangeSummariser& fold, int64_t size, int64_t position, int64_t done,
-                           bool& reachedEnd) {
+// when it is large, joined into the fold; the file position is then left
+// after the last byte counted, as a sequential census leaves it. Returns
+// whether the rest is to be read as a stream: always when the file is small
+// or no worker can be had (nothing was read), and after the workers when
+// they reached the end (what was appended meanwhile); not when a range came
+// short, at the SUB of the stop or where the file shrank.
+bool FoldInParallelIfLarge(RangeSummariser& fold, int64_t size, int64_t position) {
   InputReaderState& r = InputReader;
   if (Parallel.Workers < 2 || size < 0 || position < 0 || size - position < Parallel.Threshold)
-    return false;
-  ParallelOutcome out =
-      CountInParallel(r.Fd, position, size, OptionFlags.Sub, done, OptionFlags.Utf8);
-  if (!out.Ran) return false;
+    return true;
+  ParallelOutcome out = CountInParallel(r.Fd, position, size, OptionFlags.Sub, SummaryLength(fold),
+                                        OptionFlags.Utf8);
+  if (!out.Ran) return true;
   platform::CheckBreak();
   if (out.Error != 0) platform::FatalErrno(out.Error, "read input");
   AppendSummary(fold, out.Summary);
   platform::SetFilePosition(r.Fd, position + out.Summary.Length, "read input");
-  reachedEnd = out.ReachedEnd;
-  return true;
+  return out.ReachedEnd;
 }
 
 }  // namespace
@@ -159,12 +159,9 @@ void RunCensus() {
   platform::StartProgress(size >= 0 && position >= 0 ? size - position + unread : -1);
   RangeSummariser fold;
   StartSummary(fold, OptionFlags.Sub, OptionFlags.Utf8);
-  FeedSummary(fold, std::span<const uint8_t>(r.BlockBuffer.data() + r.Position, unread));
-  // What was appended while the workers counted is read as a stream; a
-  // range they left short (a stop, a shrink) ends the census.
-  bool reachedEnd = true;
-  if (!SummaryStopped(fold)) FoldInParallelIfLarge(fold, size, position, unread, reachedEnd);
-  if (reachedEnd) FeedRestOfStream(fold, SummaryLength(fold));
+  FeedSummary(fold, UnreadBytes());
+  if (!SummaryStopped(fold) && FoldInParallelIfLarge(fold, size, position))
+    FeedRestOfStream(fold, SummaryLength(fold));
   RangeSummary whole = FinishSummary(fold);
   CensusCounters = CountersOf(whole);
   if (OptionFlags.Utf8) CensusCounters.Utf8 = FinishVerdict(whole.Utf8, CensusCounters.CharCount);
