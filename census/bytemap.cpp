@@ -216,7 +216,7 @@ std::string ByteMapBody(const CensusCounterSet& counters, const OptionFlagSet& f
 void WriteByteMap(const std::string& inputPath) {
   MapStyle style;
   if (ReportOutput.AtTerminal) {
-    style.Colour = ShowsColour(ReportOutput.Fd);
+    style.Colour = EnvironmentAllowsColour();  // AtTerminal: the report goes to a terminal
     style.LineEnd = "\r\n";
   }
   platform::StreamWrite(ReportOutput, " Byte map of: ");

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "national/environment.h"
-#include "platform/visibletext.h"
 
 namespace census {
 
@@ -15,7 +14,5 @@ bool EnvironmentAllowsColour() {
   if (!national::FindEnvVariable("TERM", value)) return false;
   return !value.empty() && value != "dumb";
 }
-
-bool ShowsColour(int fd) { return platform::IsTerminal(fd) && EnvironmentAllowsColour(); }
 
 }  // namespace census

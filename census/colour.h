@@ -1,5 +1,5 @@
-// Whether the byte map may be given colour: only on a terminal, and only
-// when the user and the terminal's type allow it.
+// Whether the byte map may be given colour where it goes to a terminal:
+// only when the user and the terminal's type allow it.
 #pragma once
 
 namespace census {
@@ -8,8 +8,5 @@ namespace census {
 // value, the empty one included, turns colour off), and TERM is set and is
 // not "dumb".
 bool EnvironmentAllowsColour();
-
-// True when the descriptor is a terminal and the environment allows colour.
-bool ShowsColour(int fd);
 
 }  // namespace census

@@ -337,8 +337,6 @@ __attribute__((target("avx2"))) bool IsValidStretch(const uint8_t* p, size_t n) 
 
 }  // namespace vec
 
-bool HaveAvx2() { return ProcessorHasAvx2(); }
-
 // Where a stretch checked as a whole must end: before a lead byte among its
 // last three bytes, whose sequence may go on past the end.
 size_t EndBeforeOpenLead(const uint8_t* p, size_t from, size_t to) {
@@ -356,7 +354,7 @@ constexpr size_t StretchSize = 4096;
 void JudgeBody(Utf8RangeState& v, const uint8_t* p, size_t from, size_t to, int64_t base) {
   uint64_t shift = uint64_t{v.State} * 8;
 #if QUILVEN_UTF8_AVX2
-  const bool vectors = HaveAvx2();
+  const bool vectors = ProcessorHasAvx2();
   bool faultsLately = false;
 #endif
   for (size_t k = from; k < to;) {
