@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   volatile uint64_t sink = 0;
   auto census = [&](auto count, bool stop) {
     return [&, count, stop] {
-      census::CensusCounterSet counters;
-      census::CarryState carry;
+      engine::CensusCounterSet counters;
+      engine::CarryState carry;
       for (size_t at = 0; at < data.size(); at += block) {
         count(all.subspan(at, std::min(block, data.size() - at)), stop, carry, counters);
       }
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   };
   std::vector<double> best = BestOfRounds(
       {[&] { sink = sink + BareHistogram(data.data(), data.size()); },
-       census(census::CountBlock, false), census(census::CountBlock, true),
-       census(census::CountBlockPlain, false)},
+       census(engine::CountBlock, false), census(engine::CountBlock, true),
+       census(engine::CountBlockPlain, false)},
       9);
   double bare = best[0], fast = best[1], fastSub = best[2], plain = best[3];
   double gb = static_cast<double>(data.size()) / 1e9;

@@ -90,10 +90,10 @@ void AppendLine(std::string& out, std::string_view text, const MapStyle& style) 
   EndLine(out, style);
 }
 
-void AppendFigures(std::string& out, const CensusCounterSet& counters, const MapStyle& style) {
+void AppendFigures(std::string& out, const engine::CensusCounterSet& counters, const MapStyle& style) {
   int64_t total = 0;
   for (int64_t count : counters.CharCount) total += count;
-  int64_t lineEnds = counters.CharCount[LF];
+  int64_t lineEnds = counters.CharCount[engine::LF];
   std::string line = " Total: " + std::to_string(total) + " bytes, " + std::to_string(lineEnds) +
                      " LF's";
   // As in the report: no line figures where no line has ended.
@@ -108,19 +108,19 @@ void AppendFigures(std::string& out, const CensusCounterSet& counters, const Map
              style);
 }
 
-void AppendVerdict(std::string& out, const decltype(CensusCounterSet::Utf8)& v,
+void AppendVerdict(std::string& out, const decltype(engine::CensusCounterSet::Utf8)& v,
                    const MapStyle& style) {
   std::string line = " UTF-8: ";
   switch (v.Kind) {
-    case Utf8Kind::PureAscii:
+    case engine::Utf8Kind::PureAscii:
       line += "pure ASCII, no byte above 127";
       break;
-    case Utf8Kind::Valid:
+    case engine::Utf8Kind::Valid:
       line += "valid; code points: " + std::to_string(v.CodePoints) +
               ", beyond ASCII: " + std::to_string(v.BeyondAscii);
       if (v.ByteOrderMark) line += "; byte order mark";
       break;
-    case Utf8Kind::Invalid:
+    case engine::Utf8Kind::Invalid:
       line += "not valid; first fault at offset: " + std::to_string(v.FirstFault) +
               ", faults: " + std::to_string(v.Faults);
       break;
@@ -140,7 +140,7 @@ void AppendColumnLabels(std::string& out, const MapStyle& style) {
   AppendLine(out, labels, style);
 }
 
-void AppendRows(std::string& out, const CensusCounterSet& counters, const OptionFlagSet& flags,
+void AppendRows(std::string& out, const engine::CensusCounterSet& counters, const OptionFlagSet& flags,
                 const MapStyle& style) {
   for (int high = 0; high < 16; ++high) {
     for (int low = 0; low < 16; ++low) {
@@ -202,7 +202,7 @@ std::string CompactCount(int64_t count) {
   return text;
 }
 
-std::string ByteMapBody(const CensusCounterSet& counters, const OptionFlagSet& flags,
+std::string ByteMapBody(const engine::CensusCounterSet& counters, const OptionFlagSet& flags,
                         const MapStyle& style) {
   std::string out;
   AppendFigures(out, counters, style);

@@ -28,7 +28,7 @@ struct MapStyle {
 // Every line of the map after the one that names the input: the totals and
 // line figures, the verdict with the UTF8 option, the column labels, the
 // sixteen rows and the legend.
-std::string ByteMapBody(const CensusCounterSet& counters, const OptionFlagSet& flags,
+std::string ByteMapBody(const engine::CensusCounterSet& counters, const OptionFlagSet& flags,
                         const MapStyle& style);
 
 // The whole map to ReportOutput, from CensusCounters and OptionFlags, the

@@ -18,7 +18,7 @@
 
 namespace census {
 
-CensusCounterSet CensusCounters;
+engine::CensusCounterSet CensusCounters;
 
 namespace {
 
@@ -115,14 +115,14 @@ namespace {
 // counters however the bytes are split, so the reads can be larger than the
 // reader's blocks: fewer system calls per byte. After the SUB stop nothing
 // more is read: a terminal is not waited on.
-void FeedRestOfStream(RangeSummariser& fold, int64_t done) {
+void FeedRestOfStream(engine::RangeSummariser& fold, int64_t done) {
   InputReaderState& r = InputReader;
   std::array<uint8_t, StreamReadSize> buffer;
-  while (!SummaryStopped(fold) && !r.StreamEnded) {
+  while (!engine::SummaryStopped(fold) && !r.StreamEnded) {
     platform::CheckBreak();
     size_t n = ReadInput(r, buffer.data(), buffer.size(), done);
     if (n == 0) break;
-    FeedSummary(fold, std::span<const uint8_t>(buffer.data(), n));
+    engine::FeedSummary(fold, std::span<const uint8_t>(buffer.data(), n));
     done += static_cast<int64_t>(n);
     platform::ShowProgress(done);
   }
@@ -135,16 +135,16 @@ void FeedRestOfStream(RangeSummariser& fold, int64_t done) {
 // or no worker can be had (nothing was read), and after the workers when
 // they reached the end (what was appended meanwhile); not when a range came
 // short, at the SUB of the stop or where the file shrank.
-bool FoldInParallelIfLarge(RangeSummariser& fold, int64_t size, int64_t position) {
+bool FoldInParallelIfLarge(engine::RangeSummariser& fold, int64_t size, int64_t position) {
   InputReaderState& r = InputReader;
   if (Parallel.Workers < 2 || size < 0 || position < 0 || size - position < Parallel.Threshold)
     return true;
-  ParallelOutcome out = CountInParallel(r.Fd, position, size, OptionFlags.Sub, SummaryLength(fold),
+  ParallelOutcome out = CountInParallel(r.Fd, position, size, OptionFlags.Sub, engine::SummaryLength(fold),
                                         OptionFlags.Utf8);
   if (!out.Ran) return true;
   platform::CheckBreak();
   if (out.Error != 0) platform::FatalErrno(out.Error, "read input");
-  AppendSummary(fold, out.Summary);
+  engine::AppendSummary(fold, out.Summary);
   platform::SetFilePosition(r.Fd, position + out.Summary.Length, "read input");
   return out.ReachedEnd;
 }
@@ -157,14 +157,14 @@ void RunCensus() {
   int64_t position = r.FillsBlocks ? platform::FilePosition(r.Fd) : -1;
   int64_t unread = r.Filled - r.Position;
   platform::StartProgress(size >= 0 && position >= 0 ? size - position + unread : -1);
-  RangeSummariser fold;
-  StartSummary(fold, OptionFlags.Sub, OptionFlags.Utf8);
-  FeedSummary(fold, UnreadBytes());
-  if (!SummaryStopped(fold) && FoldInParallelIfLarge(fold, size, position))
-    FeedRestOfStream(fold, SummaryLength(fold));
-  RangeSummary whole = FinishSummary(fold);
-  CensusCounters = CountersOf(whole);
-  if (OptionFlags.Utf8) CensusCounters.Utf8 = FinishVerdict(whole.Utf8, CensusCounters.CharCount);
+  engine::RangeSummariser fold;
+  engine::StartSummary(fold, OptionFlags.Sub, OptionFlags.Utf8);
+  engine::FeedSummary(fold, UnreadBytes());
+  if (!engine::SummaryStopped(fold) && FoldInParallelIfLarge(fold, size, position))
+    FeedRestOfStream(fold, engine::SummaryLength(fold));
+  engine::RangeSummary whole = engine::FinishSummary(fold);
+  CensusCounters = engine::CountersOf(whole);
+  if (OptionFlags.Utf8) CensusCounters.Utf8 = engine::FinishVerdict(whole.Utf8, CensusCounters.CharCount);
   platform::EndProgress();
   r.Filled = r.Position = 0;
 }

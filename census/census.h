@@ -12,7 +12,7 @@
 namespace census {
 
 // Filled by RunCensus, read by the report.
-extern CensusCounterSet CensusCounters;
+extern engine::CensusCounterSet CensusCounters;
 
 // The reader's block: a regular file is read 20480 bytes at a time.
 inline constexpr size_t BlockSize = 20480;

@@ -48,8 +48,8 @@ std::string_view LineEndStyle(int64_t lineFeeds, int64_t carriageReturns, int64_
   return pairs ? "CRLF" : loneLf ? "LF" : "CR";
 }
 
-std::string_view LineEndStyle(const CensusCounterSet& counters) {
-  return LineEndStyle(counters.CharCount[LF], counters.CharCount[CR], counters.CrLfCount);
+std::string_view LineEndStyle(const engine::CensusCounterSet& counters) {
+  return LineEndStyle(counters.CharCount[engine::LF], counters.CharCount[engine::CR], counters.CrLfCount);
 }
 
 }  // namespace census

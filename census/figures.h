@@ -38,6 +38,6 @@ std::string FormatMean(int64_t total, int64_t lineEnds);
 // "LF" (lone line feeds only), "CR" (lone carriage returns only), "mixed"
 // (more than one of the three kinds).
 std::string_view LineEndStyle(int64_t lineFeeds, int64_t carriageReturns, int64_t crLfPairs);
-std::string_view LineEndStyle(const CensusCounterSet& counters);
+std::string_view LineEndStyle(const engine::CensusCounterSet& counters);
 
 }  // namespace census

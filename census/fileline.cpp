@@ -24,7 +24,7 @@ constexpr int Utf8Width = 7;  // "invalid"
 
 bool IsStrayControl(int code) {
   if (code == 0x7F) return true;
-  return code < 0x20 && code != 9 && code != LF && code != CR && code != ESC && code != SUB;
+  return code < 0x20 && code != 9 && code != engine::LF && code != engine::CR && code != engine::ESC && code != engine::SUB;
 }
 
 std::string_view SubWord(const FileFigures& f, const OptionFlagSet& flags) {
@@ -32,11 +32,11 @@ std::string_view SubWord(const FileFigures& f, const OptionFlagSet& flags) {
   return f.StoppedAtSub ? "yes" : "no";
 }
 
-std::string_view Utf8Word(Utf8Kind kind) {
+std::string_view Utf8Word(engine::Utf8Kind kind) {
   switch (kind) {
-    case Utf8Kind::PureAscii: return "ascii";
-    case Utf8Kind::Valid: return "valid";
-    case Utf8Kind::Invalid: break;
+    case engine::Utf8Kind::PureAscii: return "ascii";
+    case engine::Utf8Kind::Valid: return "valid";
+    case engine::Utf8Kind::Invalid: break;
   }
   return "invalid";
 }
@@ -54,7 +54,7 @@ void AppendColumns(std::string& line, const OptionFlagSet& flags, Column column)
 
 }  // namespace
 
-FileFigures FiguresOf(const CensusCounterSet& counters, const OptionFlagSet& flags) {
+FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlagSet& flags) {
   FileFigures f;
   for (int code = 0; code < 256; ++code) {
     int64_t count = counters.CharCount[static_cast<size_t>(code)];
@@ -62,13 +62,13 @@ FileFigures FiguresOf(const CensusCounterSet& counters, const OptionFlagSet& fla
     if (IsStrayControl(code)) f.Controls += count;
     if (code > 127) f.AboveAscii += count;
   }
-  f.LineFeeds = counters.CharCount[LF];
-  f.CarriageReturns = counters.CharCount[CR];
+  f.LineFeeds = counters.CharCount[engine::LF];
+  f.CarriageReturns = counters.CharCount[engine::CR];
   f.CrLfPairs = counters.CrLfCount;
   f.Longest = f.LineFeeds > 0 ? counters.MaxLineLength : -1;
-  f.Esc = counters.CharCount[ESC];
+  f.Esc = counters.CharCount[engine::ESC];
   // With the SUB option the census ends right after the first SUB.
-  f.StoppedAtSub = flags.Sub && counters.CharCount[SUB] > 0;
+  f.StoppedAtSub = flags.Sub && counters.CharCount[engine::SUB] > 0;
   f.Utf8 = counters.Utf8.Kind;
   return f;
 }

@@ -24,10 +24,10 @@ struct FileFigures {
   int64_t Controls = 0;
   int64_t AboveAscii = 0;     // bytes above 127
   bool StoppedAtSub = false;  // the SUB stop ended the census
-  Utf8Kind Utf8 = Utf8Kind::PureAscii;
+  engine::Utf8Kind Utf8 = engine::Utf8Kind::PureAscii;
 };
 
-FileFigures FiguresOf(const CensusCounterSet& counters, const OptionFlagSet& flags);
+FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlagSet& flags);
 
 // total becomes the figures of its files and one more: the sums, the
 // longest line of all, the SUB stop when any file's ended, and the worst

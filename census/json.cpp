@@ -138,7 +138,7 @@ void WriteOptions(Writer& w, Nest& document, const OptionFlagSet& flags) {
   Close(w, object, '}');
 }
 
-void WriteByteCounts(Writer& w, Nest& document, const CensusCounterSet& counters) {
+void WriteByteCounts(Writer& w, Nest& document, const engine::CensusCounterSet& counters) {
   Key(w, document, "byte_counts");
   Nest array = Open(w, '[', 1);
   for (int64_t count : counters.CharCount) {
@@ -157,8 +157,8 @@ int64_t TotalOf(const std::array<int64_t, 256>& counts) {
 // The line statistics exist only where a line feed ended a line. The mean
 // is the report's own two-decimal text, as a string, so that every parser
 // gives the figure a person reads ("4.00", not 4).
-void WriteLines(Writer& w, Nest& document, const CensusCounterSet& counters) {
-  int64_t lineEnds = counters.CharCount[LF];
+void WriteLines(Writer& w, Nest& document, const engine::CensusCounterSet& counters) {
+  int64_t lineEnds = counters.CharCount[engine::LF];
   bool measured = lineEnds > 0;
   Key(w, document, "lines");
   Nest object = Open(w, '{', 1);
@@ -188,7 +188,7 @@ void WriteFollower(Writer& w, int byte, int64_t count) {
   w.Text += '}';
 }
 
-void WriteEsc(Writer& w, Nest& document, const CensusCounterSet& counters) {
+void WriteEsc(Writer& w, Nest& document, const engine::CensusCounterSet& counters) {
   Key(w, document, "esc");
   Nest object = Open(w, '{', 1);
   NumberMember(w, object, "total", TotalOf(counters.EscFollowerCount));
@@ -206,17 +206,17 @@ void WriteEsc(Writer& w, Nest& document, const CensusCounterSet& counters) {
 
 // With the SUB option the census stops right after the first SUB, so a SUB
 // counted means the census ended there.
-bool StoppedAtSub(const CensusCounterSet& counters, const OptionFlagSet& flags) {
-  return flags.Sub && counters.CharCount[SUB] > 0;
+bool StoppedAtSub(const engine::CensusCounterSet& counters, const OptionFlagSet& flags) {
+  return flags.Sub && counters.CharCount[engine::SUB] > 0;
 }
 
 // The UTF-8 verdict of the UTF8 option. Each figure is there where the
 // verdict gives it, null where it does not: the characters of text that is
 // not valid are not counted, nor the place of a fault in valid text.
-void WriteUtf8(Writer& w, Nest& document, const Utf8Verdict& v) {
-  bool decoded = v.Kind != Utf8Kind::Invalid;
-  std::string_view verdict = v.Kind == Utf8Kind::PureAscii ? "pure_ascii"
-                             : v.Kind == Utf8Kind::Valid   ? "valid"
+void WriteUtf8(Writer& w, Nest& document, const engine::Utf8Verdict& v) {
+  bool decoded = v.Kind != engine::Utf8Kind::Invalid;
+  std::string_view verdict = v.Kind == engine::Utf8Kind::PureAscii ? "pure_ascii"
+                             : v.Kind == engine::Utf8Kind::Valid   ? "valid"
                                                            : "not_valid";
   Key(w, document, "utf8");
   Nest object = Open(w, '{', 1);
@@ -276,13 +276,13 @@ void AppendEscaped(std::string& text, uint8_t c) {
 void AppendJsonString(std::string& text, std::string_view bytes) {
   text += '"';
   while (!bytes.empty()) {
-    size_t length = WellFormedLength(bytes);
+    size_t length = engine::WellFormedLength(bytes);
     if (length == 0) {
       text += ReplacementCharacter;
       length = 1;
     } else if (length == 1) {
       AppendEscaped(text, static_cast<uint8_t>(bytes[0]));
-    } else if (IsC1Control(bytes.substr(0, length))) {
+    } else if (engine::IsC1Control(bytes.substr(0, length))) {
       AppendUnicodeEscape(text, static_cast<uint8_t>(bytes[1]));
     } else {
       text += bytes.substr(0, length);
@@ -300,7 +300,7 @@ std::string JsonString(std::string_view bytes) {
 
 bool IsWellFormedUtf8(std::string_view bytes) {
   while (!bytes.empty()) {
-    size_t length = WellFormedLength(bytes);
+    size_t length = engine::WellFormedLength(bytes);
     if (length == 0) return false;
     bytes.remove_prefix(length);
   }
@@ -313,7 +313,7 @@ std::string HexOfBytes(std::string_view bytes) {
   return text;
 }
 
-void AppendJsonDocument(std::string& text, const CensusCounterSet& counters,
+void AppendJsonDocument(std::string& text, const engine::CensusCounterSet& counters,
                         const OptionFlagSet& flags, const JsonInput& input, JsonLayout layout) {
   Writer w{text, layout == JsonLayout::OneLine};
   Nest document = OpenDocument(w, input);
@@ -332,7 +332,7 @@ void AppendJsonDocument(std::string& text, const CensusCounterSet& counters,
   CloseDocument(w, document);
 }
 
-std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& flags,
+std::string JsonDocument(const engine::CensusCounterSet& counters, const OptionFlagSet& flags,
                          const JsonInput& input, JsonLayout layout) {
   std::string text;
   AppendJsonDocument(text, counters, flags, input, layout);

@@ -24,9 +24,9 @@ enum class JsonLayout { Indented, OneLine };
 // The whole document: UTF-8, ending with a line feed. The Append forms add
 // it to the end of text, so that a caller that reuses its text allocates
 // nothing once the text has room for a document.
-void AppendJsonDocument(std::string& text, const CensusCounterSet& counters,
+void AppendJsonDocument(std::string& text, const engine::CensusCounterSet& counters,
                         const OptionFlagSet& flags, const JsonInput& input, JsonLayout layout);
-std::string JsonDocument(const CensusCounterSet& counters, const OptionFlagSet& flags,
+std::string JsonDocument(const engine::CensusCounterSet& counters, const OptionFlagSet& flags,
                          const JsonInput& input, JsonLayout layout = JsonLayout::Indented);
 
 // The document of an input that could not be counted: the program, the

@@ -89,14 +89,14 @@ bool StopWanted(const StopWatch& watch) {
 // stop). A short read that reaches the size the file had when it was opened
 // is its end: a read more would only find nothing (a file that grows while
 // it is read may end anywhere). Returns 0 or the errno of a failed read.
-int FeedRegular(RangeSummariser& fold, int fd, int64_t at, int64_t size,
+int FeedRegular(engine::RangeSummariser& fold, int fd, int64_t at, int64_t size,
                 std::span<uint8_t> buffer, const StopWatch& watch) {
-  while (!SummaryStopped(fold)) {
+  while (!engine::SummaryStopped(fold)) {
     if (StopWanted(watch)) return Cancelled;
     long n = platform::ReadAt(fd, buffer.data(), buffer.size(), at);
     if (n < 0) return static_cast<int>(-n);
     if (n == 0) return 0;
-    FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
+    engine::FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
     at += n;
     if (static_cast<size_t>(n) < buffer.size() && at >= size) return 0;
   }
@@ -105,20 +105,20 @@ int FeedRegular(RangeSummariser& fold, int fd, int64_t at, int64_t size,
 
 // A FIFO, device or socket, on the main thread: what arrives is counted as
 // it comes, and after the SUB of the stop nothing more is waited for.
-int FeedStream(RangeSummariser& fold, int fd, std::span<uint8_t> buffer) {
-  while (!SummaryStopped(fold)) {
+int FeedStream(engine::RangeSummariser& fold, int fd, std::span<uint8_t> buffer) {
+  while (!engine::SummaryStopped(fold)) {
     if (platform::BreakRequested()) return Cancelled;
     long n = platform::ReadSome(fd, buffer.data(), buffer.size());
     if (n < 0) return static_cast<int>(-n);
     if (n == 0) return 0;
-    FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
+    engine::FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
   }
   return 0;
 }
 
 // A large regular file on the range workers, then whatever was appended
 // while they counted, as a single input's census does.
-int FeedLarge(RangeSummariser& fold, const platform::ListedFile& file, std::span<uint8_t> buffer,
+int FeedLarge(engine::RangeSummariser& fold, const platform::ListedFile& file, std::span<uint8_t> buffer,
               int64_t doneBefore, const RunSettings& s) {
   StopWatch main{.MainThread = true};
   ParallelOutcome out =
@@ -126,7 +126,7 @@ int FeedLarge(RangeSummariser& fold, const platform::ListedFile& file, std::span
   if (platform::BreakRequested()) return Cancelled;
   if (!out.Ran) return FeedRegular(fold, file.Fd, 0, file.Size, buffer, main);
   if (out.Error != 0) return out.Error;
-  AppendSummary(fold, out.Summary);
+  engine::AppendSummary(fold, out.Summary);
   if (!out.ReachedEnd) return 0;
   return FeedRegular(fold, file.Fd, file.Size, file.Size, buffer, main);
 }
@@ -141,10 +141,10 @@ std::string ListedPath(const std::string& name, int fd, const RunSettings& s) {
 }
 
 // The file's figures and its output from the finished census.
-void FinishJob(FileJob& job, RangeSummariser& fold, int fd, const RunSettings& s) {
-  RangeSummary whole = FinishSummary(fold);
-  CensusCounterSet counters = CountersOf(whole);
-  if (s.Flags.Utf8) counters.Utf8 = FinishVerdict(whole.Utf8, counters.CharCount);
+void FinishJob(FileJob& job, engine::RangeSummariser& fold, int fd, const RunSettings& s) {
+  engine::RangeSummary whole = engine::FinishSummary(fold);
+  engine::CensusCounterSet counters = engine::CountersOf(whole);
+  if (s.Flags.Utf8) counters.Utf8 = engine::FinishVerdict(whole.Utf8, counters.CharCount);
   job.Figures = FiguresOf(counters, s.Flags);
   if (s.Json) {
     JsonInput input{ListedPath(job.Name.Text, fd, s), false};
@@ -161,7 +161,7 @@ void FinishJob(FileJob& job, RangeSummariser& fold, int fd, const RunSettings& s
 
 // Ends the job with its file closed; a failure to close is the file's
 // failure, as it is the input's.
-JobState CloseAndFinish(FileJob& job, RangeSummariser& fold, int fd, int error,
+JobState CloseAndFinish(FileJob& job, engine::RangeSummariser& fold, int fd, int error,
                         const RunSettings& s) {
   if (error == 0) FinishJob(job, fold, fd, s);
   int closeError = platform::CloseListedFile(fd);
@@ -187,8 +187,8 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
   bool large = s.RangeWorkers && file.Kind == platform::ListedKind::Regular &&
                file.Size - std::min<int64_t>(file.Size, BlockSize) >= s.Threshold;
   if (file.Kind == platform::ListedKind::Special || large) return JobState::ForMainThread;
-  RangeSummariser fold;
-  StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
+  engine::RangeSummariser fold;
+  engine::StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
   int error = FeedRegular(fold, file.Fd, 0, file.Size, buffer, watch);
   return CloseAndFinish(job, fold, file.Fd, error, s);
 }
@@ -197,8 +197,8 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
 // here, as a single input is: a FIFO waits for its writer.
 void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefore,
                        const RunSettings& s) {
-  RangeSummariser fold;
-  StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
+  engine::RangeSummariser fold;
+  engine::StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
   if (job.File.Kind == platform::ListedKind::Regular) {
     int error = FeedLarge(fold, job.File, buffer, doneBefore, s);
     CloseAndFinish(job, fold, job.File.Fd, error, s);

@@ -39,7 +39,7 @@ namespace {
 
 struct Range {
   int64_t From = 0, To = 0;
-  RangeSummary Summary;
+  engine::RangeSummary Summary;
   int Error = 0;          // errno of a failed read
   bool Finished = false;  // counted to its end, to a shrink, to a stop or to an error
 };
@@ -73,8 +73,8 @@ bool Wanted(const WorkShared& s, size_t i) {
 
 void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   Range& r = s.Ranges[i];
-  RangeSummariser summariser;
-  StartSummary(summariser, s.StopAtSub, s.JudgeUtf8);
+  engine::RangeSummariser summariser;
+  engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8);
   for (int64_t at = r.From; at < r.To;) {
     if (!Wanted(s, i)) return;
     size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), r.To - at));
@@ -84,15 +84,15 @@ void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
       LowerCutoff(s, i);
       break;
     }
-    FeedSummary(summariser, buffer.first(static_cast<size_t>(n)));
+    engine::FeedSummary(summariser, buffer.first(static_cast<size_t>(n)));
     s.Counted.fetch_add(n, std::memory_order_relaxed);
     at += n;
-    if (SummaryStopped(summariser)) {
+    if (engine::SummaryStopped(summariser)) {
       LowerCutoff(s, i);
       break;
     }
   }
-  r.Summary = FinishSummary(summariser);
+  r.Summary = engine::FinishSummary(summariser);
   r.Finished = true;
 }
 
@@ -165,7 +165,7 @@ ParallelOutcome JoinRanges(const std::vector<Range>& ranges) {
       return out;
     }
     if (!r.Finished) return out;
-    AppendRange(out.Summary, r.Summary);
+    engine::AppendRange(out.Summary, r.Summary);
     if (r.Summary.Stopped || r.Summary.Length < r.To - r.From) return out;
   }
   out.ReachedEnd = true;

@@ -43,7 +43,7 @@ inline constexpr int DefaultWorkerCap = 16;
 
 struct ParallelOutcome {
   bool Ran = false;         // false: no worker could be started, nothing was read
-  RangeSummary Summary;     // of the bytes read from `from` on, contiguous
+  engine::RangeSummary Summary;     // of the bytes read from `from` on, contiguous
   bool ReachedEnd = false;  // every range was read whole: no SUB stop, no shrink
   int Error = 0;            // errno of the first failed read, in file order
 };

@@ -40,34 +40,34 @@ bool ReadCountedChar(uint8_t& c) {
 }
 
 void CountByteAtATime() {
-  CensusCounterSet& k = CensusCounters;
+  engine::CensusCounterSet& k = CensusCounters;
   int64_t lineLength = 0;
   uint8_t c = 0;
   uint8_t n = 0;
   while (ReadCountedChar(c)) {
     k.CharCount[c]++;
     switch (c) {
-      case CR:
-        if (PeekNextChar(n) && n == LF) k.CrLfCount++;
+      case engine::CR:
+        if (PeekNextChar(n) && n == engine::LF) k.CrLfCount++;
         lineLength++;
         break;
-      case LF:
+      case engine::LF:
         if (lineLength < k.MinLineLength) k.MinLineLength = lineLength;
         if (lineLength > k.MaxLineLength) k.MaxLineLength = lineLength;
         lineLength = 0;
         break;
-      case ESC:
+      case engine::ESC:
         if (PeekNextChar(n)) {
           k.EscFollowerCount[n]++;
-          if (n == ESC) {  // the second ESC of a pair is taken with the first
+          if (n == engine::ESC) {  // the second ESC of a pair is taken with the first
             ReadCountedChar(n);
-            k.CharCount[ESC]++;
+            k.CharCount[engine::ESC]++;
             lineLength++;
           }
         }
         lineLength++;
         break;
-      case SUB:
+      case engine::SUB:
         lineLength++;
         if (OptionFlags.Sub) return;
         break;
@@ -81,10 +81,10 @@ void CountByteAtATime() {
 }  // namespace
 
 void RunReferenceCensus() {
-  CensusCounters = CensusCounterSet{};
+  CensusCounters = engine::CensusCounterSet{};
   ReferenceCounted.clear();
   CountByteAtATime();
-  if (OptionFlags.Utf8) CensusCounters.Utf8 = JudgeReference(ReferenceCounted);
+  if (OptionFlags.Utf8) CensusCounters.Utf8 = engine::JudgeReference(ReferenceCounted);
   ReferenceCounted = std::vector<uint8_t>();
 }
 

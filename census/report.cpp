@@ -87,7 +87,7 @@ void WritePartnerPart(uint8_t partner, int64_t partnerCount, int64_t sum) {
 }
 
 void WriteEscLine(uint8_t follower, int64_t count) {
-  WriteHexByte(ESC);
+  WriteHexByte(engine::ESC);
   Write(" ");
   WriteHexByte(follower);
   Write("   27");
@@ -106,17 +106,17 @@ void WriteUtf8Line(const std::string& text) {
 }
 
 // The verdict of the UTF8 option, the report's last one or two lines.
-void WriteUtf8Verdict(const Utf8Verdict& v) {
+void WriteUtf8Verdict(const engine::Utf8Verdict& v) {
   switch (v.Kind) {
-    case Utf8Kind::PureAscii:
+    case engine::Utf8Kind::PureAscii:
       WriteUtf8Line("pure ASCII, no byte above 127");
       break;
-    case Utf8Kind::Valid:
+    case engine::Utf8Kind::Valid:
       WriteUtf8Line("valid; code points: " + std::to_string(v.CodePoints) +
                     ", beyond ASCII: " + std::to_string(v.BeyondAscii));
       if (v.ByteOrderMark) WriteUtf8Line("starts with a byte order mark (EF BB BF)");
       break;
-    case Utf8Kind::Invalid:
+    case engine::Utf8Kind::Invalid:
       WriteUtf8Line("not valid; first fault at offset: " + std::to_string(v.FirstFault));
       WriteUtf8Line("faults: " + std::to_string(v.Faults) +
                     " (a decoder writes one U+FFFD for each)");
@@ -139,7 +139,7 @@ std::string InputPath() {
 }
 
 void WriteCharacterLine(uint8_t code) {
-  const CensusCounterSet& k = CensusCounters;
+  const engine::CensusCounterSet& k = CensusCounters;
   int64_t c = k.CharCount[code];
   uint8_t p = PartnerTable[code];
   int64_t pc = p != 0 ? k.CharCount[p] : 0;
@@ -233,7 +233,7 @@ void BuildCharNameTable() {
 }
 
 void WriteReport() {
-  const CensusCounterSet& k = CensusCounters;
+  const engine::CensusCounterSet& k = CensusCounters;
   int64_t charTotal = 0;
   int64_t escTotal = 0;
   for (int i = 0; i < 256; ++i) {
@@ -243,7 +243,7 @@ void WriteReport() {
   }
   EndLine();
 
-  int64_t lineEnds = k.CharCount[LF];
+  int64_t lineEnds = k.CharCount[engine::LF];
   Write(" Total: ");
   WriteField(charTotal, 12);
   Write(" chars, with ");

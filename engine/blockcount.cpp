@@ -21,7 +21,7 @@
 #endif
 #endif
 
-namespace census {
+namespace engine {
 namespace {
 
 // The block is taken in pieces small enough that the piece, its masks and the
@@ -758,4 +758,4 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
   }
 }
 
-}  // namespace census
+}  // namespace engine

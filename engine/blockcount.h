@@ -9,7 +9,7 @@
 
 #include "engine/counters.h"
 
-namespace census {
+namespace engine {
 
 // The bytes a census with the SUB stop counts of bytes: with stopAtSub,
 // those up to and including the first SUB (stops then tells that one was
@@ -48,4 +48,4 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
 // The end of the input needs no step of its own: a CR or an ESC still
 // pending then has no follower, and so adds nothing.
 
-}  // namespace census
+}  // namespace engine

@@ -8,7 +8,7 @@
 
 #include "engine/utf8verdict.h"
 
-namespace census {
+namespace engine {
 
 inline constexpr uint8_t LF = 10, CR = 13, SUB = 26, ESC = 27;
 
@@ -29,4 +29,4 @@ struct CensusCounterSet {
   bool operator==(const CensusCounterSet&) const = default;
 };
 
-}  // namespace census
+}  // namespace engine

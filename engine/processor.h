@@ -16,7 +16,7 @@
 #define QUILVEN_PROCESSOR_HAS(libcName, compilerName) __builtin_cpu_supports(compilerName)
 #endif
 
-namespace census {
+namespace engine {
 
 // AVX2 with the bit instructions that come with it on every such processor.
 inline bool ProcessorHasAvx2() {
@@ -31,7 +31,7 @@ inline bool ProcessorHasAvx512Vbmi2() {
          QUILVEN_PROCESSOR_HAS(AVX512_VBMI2, "avx512vbmi2");
 }
 
-}  // namespace census
+}  // namespace engine
 
 #undef QUILVEN_PROCESSOR_HAS
 #endif

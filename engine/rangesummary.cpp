@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace census {
+namespace engine {
 namespace {
 
 // The census part of the join. An ESC still pending at the end of left makes
@@ -180,4 +180,4 @@ RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub, bool
   return FinishSummary(s);
 }
 
-}  // namespace census
+}  // namespace engine

@@ -20,7 +20,7 @@
 #include "engine/counters.h"
 #include "engine/utf8verdict.h"
 
-namespace census {
+namespace engine {
 
 // The census part: the counters of the range's bytes, each as a census
 // starting at the range would count it, with the edges a join needs.
@@ -92,4 +92,4 @@ RangeSummary FinishSummary(RangeSummariser& s);
 RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub,
                             bool judgeUtf8 = false);
 
-}  // namespace census
+}  // namespace engine

@@ -5,7 +5,7 @@
 
 #include "engine/utf8sequence.h"
 
-namespace census {
+namespace engine {
 
 // A plain byte loop over the block; the meaning that the fast version keeps.
 void CountBlockPlain(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
@@ -98,4 +98,4 @@ Utf8Verdict JudgeReference(std::span<const uint8_t> input) {
   return r;
 }
 
-}  // namespace census
+}  // namespace engine

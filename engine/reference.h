@@ -11,7 +11,7 @@
 #include "engine/counters.h"
 #include "engine/utf8verdict.h"
 
-namespace census {
+namespace engine {
 
 // The same as CountBlock, as a plain byte loop.
 void CountBlockPlain(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
@@ -21,4 +21,4 @@ void CountBlockPlain(std::span<const uint8_t> block, bool stopAtSub, CarryState&
 // 3-7.
 Utf8Verdict JudgeReference(std::span<const uint8_t> input);
 
-}  // namespace census
+}  // namespace engine

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace census {
+namespace engine {
 
 struct LeadRule {
   uint8_t Length;     // 0: not a lead byte; 1: ASCII
@@ -66,4 +66,4 @@ constexpr bool IsC1Control(std::string_view sequence) {
          static_cast<uint8_t>(sequence[1]) <= 0x9F;
 }
 
-}  // namespace census
+}  // namespace engine

@@ -13,7 +13,7 @@
 #define QUILVEN_UTF8_AVX2 1
 #endif
 
-namespace census {
+namespace engine {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -456,4 +456,4 @@ Utf8Verdict FinishVerdict(const Utf8RangeState& v, const std::array<int64_t, 256
   return result;
 }
 
-}  // namespace census
+}  // namespace engine

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-namespace census {
+namespace engine {
 
 // Where a decoder stands between two bytes: at the start of a character, or
 // inside a sequence whose next byte must lie in a given range (the Unicode
@@ -77,4 +77,4 @@ Utf8RangeState MergeVerdicts(const Utf8RangeState& a, const Utf8RangeState& b);
 // are its bytes other than 80..BF; those beyond ASCII its bytes C0..FF).
 Utf8Verdict FinishVerdict(const Utf8RangeState& verdict, const std::array<int64_t, 256>& byteCounts);
 
-}  // namespace census
+}  // namespace engine

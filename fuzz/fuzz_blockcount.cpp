@@ -12,8 +12,8 @@
 
 namespace {
 
-using census::CarryState;
-using census::CensusCounterSet;
+using engine::CarryState;
+using engine::CensusCounterSet;
 
 }  // namespace
 
@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CensusCounterSet plain, fast, whole;
   CarryState plainCarry, fastCarry, wholeCarry;
-  census::CountBlockPlain(input, stopAtSub, wholeCarry, whole);
+  engine::CountBlockPlain(input, stopAtSub, wholeCarry, whole);
   size_t at = 0;
   for (size_t i = 0; at <= input.size(); ++i) {
     size_t len = i < blockSizes.size() ? std::min(blockSizes[i], input.size() - at)
                                        : input.size() - at;
     auto block = input.subspan(at, len);
-    census::CountBlockPlain(block, stopAtSub, plainCarry, plain);
-    census::CountBlock(block, stopAtSub, fastCarry, fast);
+    engine::CountBlockPlain(block, stopAtSub, plainCarry, plain);
+    engine::CountBlock(block, stopAtSub, fastCarry, fast);
     at += len;
     if (i >= blockSizes.size()) break;
   }

@@ -20,8 +20,8 @@ std::string InputPath() {
   return path;
 }
 
-census::CensusCounterSet CensusOf(void (*run)()) {
-  census::CensusCounters = census::CensusCounterSet{};
+engine::CensusCounterSet CensusOf(void (*run)()) {
+  census::CensusCounters = engine::CensusCounterSet{};
   census::OpenInput(InputPath());
   run();
   census::CloseInput();
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
 
-  census::CensusCounterSet reference = CensusOf(census::RunReferenceCensus);
-  census::CensusCounterSet production = CensusOf(census::RunCensus);
+  engine::CensusCounterSet reference = CensusOf(census::RunReferenceCensus);
+  engine::CensusCounterSet production = CensusOf(census::RunCensus);
   if (reference != production) std::abort();
   return 0;
 }

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = json::parse(literal).get<std::string>();
   Require((text == bytes) == wellFormed);
 
-  census::CensusCounterSet counters;
+  engine::CensusCounterSet counters;
   for (uint8_t b : bytes) ++counters.CharCount[b];
   census::OptionFlagSet flags;
   json doc = json::parse(census::JsonDocument(counters, flags, {bytes, false}));

@@ -17,19 +17,19 @@
 
 namespace {
 
-using census::RangeSummary;
+using engine::RangeSummary;
 
 // Joins summaries [from, to) as a balanced tree when `tree` is set, else
 // from left to right: the join must not care.
 RangeSummary Join(const std::vector<RangeSummary>& parts, size_t from, size_t to, bool tree) {
   if (!tree || to - from <= 1) {
     RangeSummary s;
-    for (size_t i = from; i < to; ++i) census::AppendRange(s, parts[i]);
+    for (size_t i = from; i < to; ++i) engine::AppendRange(s, parts[i]);
     return s;
   }
   size_t middle = from + (to - from) / 2;
   RangeSummary s = Join(parts, from, middle, tree);
-  census::AppendRange(s, Join(parts, middle, to, tree));
+  engine::AppendRange(s, Join(parts, middle, to, tree));
   return s;
 }
 
@@ -47,19 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
   for (size_t i = 0; i < cutCount; ++i) {
     size_t length = std::min<size_t>(data[1 + i], input.size() - at);
-    parts.push_back(census::SummariseRange(input.subspan(at, length), stopAtSub, true));
+    parts.push_back(engine::SummariseRange(input.subspan(at, length), stopAtSub, true));
     at += length;
   }
-  parts.push_back(census::SummariseRange(input.subspan(at), stopAtSub, true));
+  parts.push_back(engine::SummariseRange(input.subspan(at), stopAtSub, true));
 
-  census::CensusCounterSet want;
-  census::CarryState carry;
-  census::CountBlockPlain(input, stopAtSub, carry, want);
+  engine::CensusCounterSet want;
+  engine::CarryState carry;
+  engine::CountBlockPlain(input, stopAtSub, carry, want);
   RangeSummary joined = Join(parts, 0, parts.size(), tree);
-  if (census::CountersOf(joined) != want) std::abort();
-  if (joined != census::SummariseRange(input, stopAtSub, true)) std::abort();
+  if (engine::CountersOf(joined) != want) std::abort();
+  if (joined != engine::SummariseRange(input, stopAtSub, true)) std::abort();
   auto counted = input.first(static_cast<size_t>(joined.Length));
-  if (census::FinishVerdict(joined.Utf8, want.CharCount) != census::JudgeReference(counted))
+  if (engine::FinishVerdict(joined.Utf8, want.CharCount) != engine::JudgeReference(counted))
     std::abort();
   return 0;
 }

@@ -22,22 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rangeSizes.push_back(static_cast<size_t>(data[1 + 2 * i] | data[2 + 2 * i] << 8));
   std::span<const uint8_t> input(data + 1 + 2 * splitCount, size - 1 - 2 * splitCount);
 
-  census::Utf8RangeState whole, plain, merged, piecewise;
-  census::JudgeBytes(whole, input);
-  for (uint8_t b : input) census::JudgeByte(plain, b);
+  engine::Utf8RangeState whole, plain, merged, piecewise;
+  engine::JudgeBytes(whole, input);
+  for (uint8_t b : input) engine::JudgeByte(plain, b);
   size_t at = 0;
   for (size_t i = 0; i <= splitCount; ++i) {
     size_t len = i < splitCount ? std::min(rangeSizes[i], input.size() - at) : input.size() - at;
-    census::Utf8RangeState range;
-    census::JudgeBytes(range, input.subspan(at, len));
-    merged = census::MergeVerdicts(merged, range);
-    census::JudgeBytes(piecewise, input.subspan(at, len));
+    engine::Utf8RangeState range;
+    engine::JudgeBytes(range, input.subspan(at, len));
+    merged = engine::MergeVerdicts(merged, range);
+    engine::JudgeBytes(piecewise, input.subspan(at, len));
     at += len;
   }
   std::array<int64_t, 256> counts{};
   for (uint8_t b : input) counts[b]++;
   if (whole != plain || merged != whole || piecewise != whole ||
-      census::FinishVerdict(merged, counts) != census::JudgeReference(input)) {
+      engine::FinishVerdict(merged, counts) != engine::JudgeReference(input)) {
     std::abort();
   }
   return 0;

@@ -14,7 +14,7 @@ namespace {
 bool IsControl(std::string_view character) {
   auto first = static_cast<uint8_t>(character[0]);
   if (character.size() == 1) return first < 0x20 || first == 0x7F;
-  return census::IsC1Control(character);
+  return engine::IsC1Control(character);
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ size_t WriteVisible(std::string_view text, std::span<char> out) {
   constexpr std::string_view digits = "0123456789ABCDEF";
   size_t used = 0;
   while (!text.empty()) {
-    size_t length = census::WellFormedLength(text);
+    size_t length = engine::WellFormedLength(text);
     bool escaped = length == 0 || IsControl(text.substr(0, length));
     if (length == 0) length = 1;
     size_t needed = escaped ? 4 * length : length;

@@ -11,7 +11,7 @@
 #include "engine/rangesummary.h"
 #include "tests/counters_compare.h"
 
-namespace census {
+namespace engine {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -117,4 +117,4 @@ TEST(RangeSummary, RandomInputsInTinyRanges) {
 }
 
 }  // namespace
-}  // namespace census
+}  // namespace engine

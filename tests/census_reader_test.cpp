@@ -18,10 +18,10 @@
 namespace {
 
 using census::BlockSize;
-using census::CR;
-using census::ESC;
-using census::LF;
-using census::SUB;
+using engine::CR;
+using engine::ESC;
+using engine::LF;
+using engine::SUB;
 
 constexpr int64_t NoLine = std::numeric_limits<int64_t>::max();
 
@@ -118,7 +118,7 @@ std::vector<CensusCase> CensusCases() {
   };
 }
 
-void ExpectCounts(const CensusCase& c, const census::CensusCounterSet& k, const char* which) {
+void ExpectCounts(const CensusCase& c, const engine::CensusCounterSet& k, const char* which) {
   SCOPED_TRACE(std::string(c.Name) + " by " + which);
   int64_t chars = 0;
   for (int64_t n : k.CharCount) chars += n;
@@ -185,7 +185,7 @@ TEST(Census, PipeOnStandardInputIsCountedWhole) {
   bytes[BlockSize - 1] = '\r';
   bytes[BlockSize] = '\n';
   census::OptionFlags = {};
-  census::CensusCounterSet reference;
+  engine::CensusCounterSet reference;
   {
     PipedStandardInput in(bytes, {1, 4095, 333, 20000, 7});
     census::OpenInput("");

@@ -12,8 +12,8 @@ namespace censustest {
 
 // Entry by entry, so that a failure names the first count that differs
 // instead of printing two tables of 256 counts each.
-inline void ExpectSameCounters(const census::CensusCounterSet& want,
-                               const census::CensusCounterSet& got, const std::string& what) {
+inline void ExpectSameCounters(const engine::CensusCounterSet& want,
+                               const engine::CensusCounterSet& got, const std::string& what) {
   for (size_t v = 0; v < want.CharCount.size(); ++v) {
     ASSERT_EQ(want.CharCount[v], got.CharCount[v]) << "CharCount[" << v << "], " << what;
     ASSERT_EQ(want.EscFollowerCount[v], got.EscFollowerCount[v])

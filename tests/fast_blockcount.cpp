@@ -13,7 +13,7 @@
 #include "engine/reference.h"
 #include "tests/counters_compare.h"
 
-namespace census {
+namespace engine {
 namespace {
 
 #if defined(QUILVEN_AVX512_ALWAYS)
@@ -208,9 +208,9 @@ TEST(FastCensus, ShapesThatChooseTheScans) {
 }
 
 }  // namespace
-}  // namespace census
+}  // namespace engine
 
-namespace census {
+namespace engine {
 namespace {
 
 // The fuzz target once found the ESC walk reading the byte after a block
@@ -233,4 +233,4 @@ TEST(FastCensus, ReadsNoByteBeyondTheBlock) {
 }
 
 }  // namespace
-}  // namespace census
+}  // namespace engine

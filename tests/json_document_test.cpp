@@ -78,15 +78,15 @@ TEST(JsonString, HexGivesTheExactBytes) {
 }
 
 TEST(JsonDocument, CountsAreExactAtAnySize) {
-  census::CensusCounterSet counters;
+  engine::CensusCounterSet counters;
   const int64_t big = (int64_t{1} << 62) + 1;  // a double would lose the 1
   counters.CharCount[0] = big;
   counters.CharCount[255] = 3;
-  counters.CharCount[census::LF] = 1;
+  counters.CharCount[engine::LF] = 1;
   counters.MinLineLength = big - 7;
   counters.MaxLineLength = big + 1;
   counters.CrLfCount = 1;
-  counters.EscFollowerCount[census::ESC] = 40000;  // beyond 16 bits
+  counters.EscFollowerCount[engine::ESC] = 40000;  // beyond 16 bits
   counters.EscFollowerCount['E'] = big;
   census::OptionFlagSet flags;
   json doc = json::parse(census::JsonDocument(counters, flags, {"/x", false}));
@@ -102,7 +102,7 @@ TEST(JsonDocument, CountsAreExactAtAnySize) {
 }
 
 TEST(JsonDocument, TheFieldsAndTheirKinds) {
-  census::CensusCounterSet counters;  // an empty input
+  engine::CensusCounterSet counters;  // an empty input
   census::OptionFlagSet flags;
   flags.Sub = true;
   std::string text = census::JsonDocument(counters, flags, {"/home/x/", true});
@@ -126,15 +126,15 @@ TEST(JsonDocument, TheFieldsAndTheirKinds) {
 // Both layouts come from one writer: the line of JSON Lines reads as the
 // indented document does, and each has its own separators exactly.
 TEST(JsonDocument, TheTwoLayoutsHoldTheSameDocument) {
-  census::CensusCounterSet counters;
+  engine::CensusCounterSet counters;
   counters.CharCount['a'] = 17;
-  counters.CharCount[census::LF] = 2;
-  counters.CharCount[census::ESC] = 3;
+  counters.CharCount[engine::LF] = 2;
+  counters.CharCount[engine::ESC] = 3;
   counters.MinLineLength = 1;
   counters.MaxLineLength = 12;
   counters.EscFollowerCount[27] = 1;
   counters.EscFollowerCount['['] = 2;
-  counters.Utf8.Kind = census::Utf8Kind::Invalid;
+  counters.Utf8.Kind = engine::Utf8Kind::Invalid;
   counters.Utf8.FirstFault = std::numeric_limits<int64_t>::max();
   counters.Utf8.Faults = 4;
   census::OptionFlagSet flags;
@@ -176,7 +176,7 @@ TEST(JsonDocument, TheTwoLayoutsHoldTheSameDocument) {
 
 // A document added to text leaves what was there before it.
 TEST(JsonDocument, AppendedAfterWhatTheTextHolds) {
-  census::CensusCounterSet counters;
+  engine::CensusCounterSet counters;
   census::OptionFlagSet flags;
   std::string text = "kept\n";
   census::AppendJsonDocument(text, counters, flags, {"/x", false}, census::JsonLayout::OneLine);

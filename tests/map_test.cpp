@@ -102,13 +102,13 @@ std::vector<std::string> LinesOf(const std::string& text, const std::string& end
   return lines;
 }
 
-census::CensusCounterSet EveryCountLarge() {
-  census::CensusCounterSet counters;
+engine::CensusCounterSet EveryCountLarge() {
+  engine::CensusCounterSet counters;
   for (auto& count : counters.CharCount) count = int64_t{3906250000000};
   counters.MinLineLength = 0;
   counters.MaxLineLength = int64_t{999999999999999};
   counters.CrLfCount = int64_t{3906250000000};
-  counters.Utf8.Kind = census::Utf8Kind::Invalid;
+  counters.Utf8.Kind = engine::Utf8Kind::Invalid;
   counters.Utf8.FirstFault = 128;
   counters.Utf8.Faults = 1000000;
   return counters;
@@ -134,7 +134,7 @@ TEST(MapLines, FitEightyColumnsAndTwentyFourRows) {
 }
 
 TEST(MapLines, C1GivesTheHighControlsThePicturesOfTheLowOnes) {
-  census::CensusCounterSet counters;
+  engine::CensusCounterSet counters;
   census::OptionFlagSet flags;
   census::MapStyle plain;
   std::vector<std::string> without = LinesOf(census::ByteMapBody(counters, flags, plain), "\n");

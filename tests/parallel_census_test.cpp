@@ -37,7 +37,7 @@ std::string RandomText(std::mt19937& random, size_t size) {
   return bytes;
 }
 
-census::CensusCounterSet ReferenceOf(const std::string& path) {
+engine::CensusCounterSet ReferenceOf(const std::string& path) {
   censustest::ReferenceCensusOfFile(path);
   return census::CensusCounters;
 }
@@ -126,7 +126,7 @@ TEST_F(ParallelCensus, FileThatShrinksGivesTheBytesReadFromTheStart) {
   for (char& c : bytes) c = c == '\x1a' ? 'z' : c;
   changedPath = dir_.File("shrinks");
   censustest::WriteFileBytes(changedPath, bytes.substr(0, static_cast<size_t>(CutAt)));
-  census::CensusCounterSet want = ReferenceOf(changedPath);
+  engine::CensusCounterSet want = ReferenceOf(changedPath);
   censustest::WriteFileBytes(changedPath, bytes);
   changed = false;
   platform::ReadAtFaultHook = ShrinkHalfwayThroughTheFirstRange;
@@ -144,7 +144,7 @@ TEST_F(ParallelCensus, FileThatGrowsIsReadOnToItsNewEnd) {
   for (char& c : bytes) c = c == '\x1a' ? 'z' : c;
   changedPath = dir_.File("grows");
   censustest::WriteFileBytes(changedPath, bytes + "tail\r\nend");
-  census::CensusCounterSet want = ReferenceOf(changedPath);
+  engine::CensusCounterSet want = ReferenceOf(changedPath);
   censustest::WriteFileBytes(changedPath, bytes);
   change = [] { std::ofstream(changedPath, std::ios::binary | std::ios::app) << "tail\r\nend"; };
   changed = false;

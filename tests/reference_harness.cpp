@@ -10,7 +10,7 @@ namespace censustest {
 
 void ExpectCensusOfFileIsTheReference(const std::string& path, const std::string& what) {
   ReferenceCensusOfFile(path);
-  census::CensusCounterSet reference = census::CensusCounters;
+  engine::CensusCounterSet reference = census::CensusCounters;
   CensusOfFile(path);
   ExpectSameCounters(reference, census::CensusCounters, what);
 }

@@ -145,11 +145,11 @@ TEST(ReportBody, EdgeCases) {
 // Values wider than their fields are written in full and push the rest of
 // the line to the right; ESC combinations are not limited to 16 bits.
 TEST(ReportBody, WideValuesAreNeverCut) {
-  census::CensusCounterSet k;
+  engine::CensusCounterSet k;
   k.CharCount['A'] = 123456789;
   k.CharCount['a'] = 5;
-  k.CharCount[census::LF] = 1;
-  k.CharCount[census::ESC] = 40000;
+  k.CharCount[engine::LF] = 1;
+  k.CharCount[engine::ESC] = 40000;
   k.CharCount['E'] = 40000;
   k.EscFollowerCount['E'] = 40000;
   k.MinLineLength = 0;
@@ -179,8 +179,8 @@ TEST(ReportBody, MeanFieldRoundsHalfUp) {
   const MeanCase cases[] = {{7, 2, "       3.50"}, {2, 3, "       0.67"}, {297, 8, "      37.13"},
                             {107, 40, "       2.67"}};
   for (const MeanCase& c : cases) {
-    census::CensusCounterSet k;
-    k.CharCount[census::LF] = c.Lines;
+    engine::CensusCounterSet k;
+    k.CharCount[engine::LF] = c.Lines;
     k.CharCount['x'] = c.Total - c.Lines;  // may be negative: only the sum matters here
     k.MinLineLength = k.MaxLineLength = 0;
     census::CensusCounters = k;

@@ -82,10 +82,10 @@ std::string RandomBytes(std::mt19937_64& rng, size_t length) {
 
 // The verdict on the bytes counted: the first SUB and all before it, with the
 // stop.
-census::Utf8Verdict ReferenceVerdict(const std::string& bytes, bool stopAtSub) {
+engine::Utf8Verdict ReferenceVerdict(const std::string& bytes, bool stopAtSub) {
   size_t counted = bytes.size();
   if (stopAtSub && bytes.find('\x1a') != std::string::npos) counted = bytes.find('\x1a') + 1;
-  return census::JudgeReference(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), counted));
+  return engine::JudgeReference(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), counted));
 }
 
 // The production census against the byte-at-a-time census and the
@@ -104,9 +104,9 @@ TEST(Utf8Census, EqualsTheReference) {
   census::OptionFlags = saved;
 }
 
-census::RangeSummary Summary(const std::string& bytes, size_t from, size_t to, bool stopAtSub) {
+engine::RangeSummary Summary(const std::string& bytes, size_t from, size_t to, bool stopAtSub) {
   auto all = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return census::SummariseRange(all.subspan(from, to - from), stopAtSub, true);
+  return engine::SummariseRange(all.subspan(from, to - from), stopAtSub, true);
 }
 
 // Sequences cut by each range boundary, a SUB inside a sequence, a fault
@@ -123,14 +123,14 @@ TEST(Utf8RangeSummary, JoinedAtEveryTwoCutsGivesTheReference) {
   };
   for (const std::string& in : inputs) {
     for (bool sub : {false, true}) {
-      census::RangeSummary whole = Summary(in, 0, in.size(), sub);
-      census::Utf8Verdict want = ReferenceVerdict(in, sub);
-      ASSERT_EQ(census::FinishVerdict(whole.Utf8, census::CountersOf(whole).CharCount), want);
+      engine::RangeSummary whole = Summary(in, 0, in.size(), sub);
+      engine::Utf8Verdict want = ReferenceVerdict(in, sub);
+      ASSERT_EQ(engine::FinishVerdict(whole.Utf8, engine::CountersOf(whole).CharCount), want);
       for (size_t i = 0; i <= in.size(); ++i) {
         for (size_t j = i; j <= in.size(); ++j) {
-          census::RangeSummary s = Summary(in, 0, i, sub);
-          census::AppendRange(s, Summary(in, i, j, sub));
-          census::AppendRange(s, Summary(in, j, in.size(), sub));
+          engine::RangeSummary s = Summary(in, 0, i, sub);
+          engine::AppendRange(s, Summary(in, i, j, sub));
+          engine::AppendRange(s, Summary(in, j, in.size(), sub));
           ASSERT_EQ(s, whole) << "cut at " << i << " and " << j << (sub ? " with /S" : "");
         }
       }

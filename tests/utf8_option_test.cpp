@@ -82,23 +82,23 @@ TEST(Utf8Option, BadValuesGetTheUsualMessages) {
 using nlohmann::json;
 
 TEST(Utf8Json, AnObjectOnlyWithTheOption) {
-  census::CensusCounterSet counters;
+  engine::CensusCounterSet counters;
   counters.CharCount['a'] = 5;
   census::OptionFlagSet flags;
   EXPECT_FALSE(json::parse(census::JsonDocument(counters, flags, {"/x", false})).contains("utf8"));
 
   struct Case {
-    census::Utf8Verdict Verdict;
+    engine::Utf8Verdict Verdict;
     const char* Object;
   };
   const Case cases[] = {
-      {{census::Utf8Kind::PureAscii, 5, 0, false, -1, 0},
+      {{engine::Utf8Kind::PureAscii, 5, 0, false, -1, 0},
        R"({"verdict": "pure_ascii", "code_points": 5, "beyond_ascii": 0,
            "byte_order_mark": false, "first_fault": null, "faults": 0})"},
-      {{census::Utf8Kind::Valid, 12, 4, true, -1, 0},
+      {{engine::Utf8Kind::Valid, 12, 4, true, -1, 0},
        R"({"verdict": "valid", "code_points": 12, "beyond_ascii": 4,
            "byte_order_mark": true, "first_fault": null, "faults": 0})"},
-      {{census::Utf8Kind::Invalid, 0, 0, false, 14, 19},
+      {{engine::Utf8Kind::Invalid, 0, 0, false, 14, 19},
        R"({"verdict": "not_valid", "code_points": null, "beyond_ascii": null,
            "byte_order_mark": null, "first_fault": 14, "faults": 19})"},
   };

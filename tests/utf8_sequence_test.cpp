@@ -40,12 +40,12 @@ TEST(Utf8Sequence, WellFormedLengthAndMaximalSubpart) {
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.What);
-    EXPECT_EQ(census::WellFormedLength(c.Text), c.WellFormed);
-    census::Utf8Sequence s = census::SequenceAt(c.Text, 0);
+    EXPECT_EQ(engine::WellFormedLength(c.Text), c.WellFormed);
+    engine::Utf8Sequence s = engine::SequenceAt(c.Text, 0);
     EXPECT_EQ(s.WellFormed, c.WellFormed > 0);
     EXPECT_EQ(s.Length, c.WellFormed > 0 ? c.WellFormed : c.Subpart);
   }
-  EXPECT_EQ(census::WellFormedLength(""), 0u);
+  EXPECT_EQ(engine::WellFormedLength(""), 0u);
 }
 
 // U+0080 to U+009F in UTF-8 are well-formed but act on a terminal: both

@@ -12,9 +12,9 @@
 
 namespace {
 
-using census::Utf8Kind;
-using census::Utf8Verdict;
-using census::Utf8RangeState;
+using engine::Utf8Kind;
+using engine::Utf8Verdict;
+using engine::Utf8RangeState;
 using Bytes = std::vector<uint8_t>;
 
 Utf8Verdict Ascii(int64_t bytes) { return {Utf8Kind::PureAscii, bytes, 0, false, -1, 0}; }
@@ -88,13 +88,13 @@ std::array<int64_t, 256> CountsOf(const Bytes& input) {
 
 Utf8RangeState FastVerdict(const Bytes& input, size_t from, size_t to) {
   Utf8RangeState v;
-  census::JudgeBytes(v, std::span<const uint8_t>(input.data() + from, to - from));
+  engine::JudgeBytes(v, std::span<const uint8_t>(input.data() + from, to - from));
   return v;
 }
 
 Utf8RangeState PlainVerdict(const Bytes& input) {
   Utf8RangeState v;
-  for (uint8_t b : input) census::JudgeByte(v, b);
+  for (uint8_t b : input) engine::JudgeByte(v, b);
   return v;
 }
 
@@ -106,7 +106,7 @@ std::string Hex(const Bytes& input) {
 
 TEST(Utf8Reference, CraftedCases) {
   for (const Case& c : CraftedCases()) {
-    EXPECT_EQ(census::JudgeReference(c.Input), c.Expected) << c.Name;
+    EXPECT_EQ(engine::JudgeReference(c.Input), c.Expected) << c.Name;
   }
 }
 
@@ -114,7 +114,7 @@ TEST(Utf8RangeState, FastEqualsReferenceOnCraftedCases) {
   for (const Case& c : CraftedCases()) {
     Utf8RangeState whole = FastVerdict(c.Input, 0, c.Input.size());
     EXPECT_EQ(whole, PlainVerdict(c.Input)) << c.Name;
-    EXPECT_EQ(census::FinishVerdict(whole, CountsOf(c.Input)), c.Expected) << c.Name;
+    EXPECT_EQ(engine::FinishVerdict(whole, CountsOf(c.Input)), c.Expected) << c.Name;
   }
 }
 
@@ -125,18 +125,18 @@ TEST(Utf8RangeState, EverySplitOfTheCraftedCases) {
     Utf8RangeState whole = FastVerdict(in, 0, in.size());
     for (size_t i = 0; i <= in.size(); ++i) {
       Utf8RangeState a = FastVerdict(in, 0, i), b = FastVerdict(in, i, in.size());
-      ASSERT_EQ(census::MergeVerdicts(a, b), whole) << c.Name << " split at " << i;
+      ASSERT_EQ(engine::MergeVerdicts(a, b), whole) << c.Name << " split at " << i;
       for (size_t j = i; j <= in.size(); ++j) {
         Utf8RangeState m = FastVerdict(in, i, j), z = FastVerdict(in, j, in.size());
-        Utf8RangeState left = census::MergeVerdicts(census::MergeVerdicts(a, m), z);
-        Utf8RangeState right = census::MergeVerdicts(a, census::MergeVerdicts(m, z));
+        Utf8RangeState left = engine::MergeVerdicts(engine::MergeVerdicts(a, m), z);
+        Utf8RangeState right = engine::MergeVerdicts(a, engine::MergeVerdicts(m, z));
         ASSERT_EQ(left, whole) << c.Name << " split at " << i << " and " << j;
         ASSERT_EQ(right, whole) << c.Name << " split at " << i << " and " << j;
       }
     }
     // One byte a range, each merged on.
     Utf8RangeState merged;
-    for (size_t i = 0; i < in.size(); ++i) merged = census::MergeVerdicts(merged, FastVerdict(in, i, i + 1));
+    for (size_t i = 0; i < in.size(); ++i) merged = engine::MergeVerdicts(merged, FastVerdict(in, i, i + 1));
     EXPECT_EQ(merged, whole) << c.Name;
   }
 }
@@ -177,12 +177,12 @@ TEST(Utf8RangeState, FastEqualsReferenceOnRandomInputs) {
     }
     Utf8RangeState whole = FastVerdict(in, 0, in.size());
     ASSERT_EQ(whole, PlainVerdict(in)) << Hex(in);
-    ASSERT_EQ(census::FinishVerdict(whole, CountsOf(in)), census::JudgeReference(in)) << Hex(in);
+    ASSERT_EQ(engine::FinishVerdict(whole, CountsOf(in)), engine::JudgeReference(in)) << Hex(in);
     // A few ranges of random sizes, merged on in order.
     Utf8RangeState merged;
     for (size_t at = 0; at < in.size();) {
       size_t len = std::min(in.size() - at, static_cast<size_t>(rng() % (rng() % 2 ? 8 : 9000)));
-      merged = census::MergeVerdicts(merged, FastVerdict(in, at, at + len));
+      merged = engine::MergeVerdicts(merged, FastVerdict(in, at, at + len));
       at += len;
     }
     ASSERT_EQ(merged, whole) << Hex(in);
@@ -195,8 +195,8 @@ TEST(Utf8RangeState, CraftedCasesInsideLongValidText) {
   std::mt19937_64 rng(3629);
   Bytes before = RandomText(rng, 5000, 0), after = RandomText(rng, 5000, 0);
   // Valid to the end: the cut of RandomText may leave a sequence open.
-  while (census::JudgeReference(before).Kind != Utf8Kind::Valid) before.pop_back();
-  while (census::JudgeReference(after).Kind != Utf8Kind::Valid) after.pop_back();
+  while (engine::JudgeReference(before).Kind != Utf8Kind::Valid) before.pop_back();
+  while (engine::JudgeReference(after).Kind != Utf8Kind::Valid) after.pop_back();
   // ASCII after the case: a sequence it leaves open must not pass unseen
   // when the vector check skips a block of ASCII.
   after.insert(after.begin(), 130, 'b');
@@ -207,7 +207,7 @@ TEST(Utf8RangeState, CraftedCasesInsideLongValidText) {
       in.insert(in.end(), c.Input.begin(), c.Input.end());
       in.insert(in.end(), after.begin(), after.end());
       Utf8RangeState whole = FastVerdict(in, 0, in.size());
-      ASSERT_EQ(census::FinishVerdict(whole, CountsOf(in)), census::JudgeReference(in))
+      ASSERT_EQ(engine::FinishVerdict(whole, CountsOf(in)), engine::JudgeReference(in))
           << c.Name << " at " << shift;
       ASSERT_EQ(whole, PlainVerdict(in)) << c.Name << " at " << shift;
     }
@@ -223,7 +223,7 @@ TEST(Utf8RangeState, JudgingOnInPiecesIsJudgingAtOnce) {
     Utf8RangeState piecewise;
     for (size_t at = 0; at < in.size();) {
       size_t len = std::min(in.size() - at, static_cast<size_t>(rng() % 7000));
-      census::JudgeBytes(piecewise, std::span<const uint8_t>(in.data() + at, len));
+      engine::JudgeBytes(piecewise, std::span<const uint8_t>(in.data() + at, len));
       at += len;
     }
     ASSERT_EQ(piecewise, FastVerdict(in, 0, in.size()));
