@@ -19,8 +19,8 @@ namespace check {
 // Reads the checked file at an offset: the bytes read, 0 at its end, or
 // minus the errno of the failure.
 struct ByteSource {
-  long (*Read)(void* context, int64_t offset, std::span<uint8_t> into) = nullptr;
-  void* Context = nullptr;  // a source without Read counts columns in bytes
+  long (*Read)(const void* context, int64_t offset, std::span<uint8_t> into) = nullptr;
+  const void* Context = nullptr;  // a source without Read counts columns in bytes
 };
 
 std::string FaultMessage(FaultRule rule, const FaultPlace& place, const RuleSet& rules);

@@ -15,8 +15,8 @@ check::RuleSet RulesOfWords(std::string_view words) {
 
 namespace {
 
-long ReadText(void* context, int64_t offset, std::span<uint8_t> into) {
-  auto* text = static_cast<std::string_view*>(context);
+long ReadText(const void* context, int64_t offset, std::span<uint8_t> into) {
+  auto* text = static_cast<const std::string_view*>(context);
   if (offset >= static_cast<int64_t>(text->size())) return 0;
   size_t n = std::min(into.size(), text->size() - static_cast<size_t>(offset));
   std::memcpy(into.data(), text->data() + offset, n);
