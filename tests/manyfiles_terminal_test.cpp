@@ -17,6 +17,7 @@
 
 #include "tests/census_support.h"
 #include "tests/pty_launcher.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(ListAtTerminal, TheProgressTotalOfARegularListAndTheListReadFromItsStart)
   EXPECT_TRUE(WaitFor([&] { return AnyRowHolds("1 of 2 files counted, 1 B"); }, 3s)) << Screen();
   EXPECT_TRUE(FeedFifo(dir.File("last"), "yz", 2s));
   EXPECT_EQ(AwaitEnd(), 0);
-  std::string out = censustest::ReadFileBytes(dir.File("out"));
+  std::string out = testing_support::ReadWholeFile(dir.File("out"));
   EXPECT_NE(out.find(" first\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" last\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find("           3          0  none "), std::string::npos) << out;
