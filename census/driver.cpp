@@ -55,14 +55,14 @@ void ChooseWorkers() {
                        platform::TextFor(platform::StandardError,
                                          std::string_view(value).substr(0, 40)) +
                        "\"\r\n";
-    platform::WriteBestEffort(2, line.data(), line.size());
+    platform::WriteBestEffort(platform::StandardError, line.data(), line.size());
     platform::EndProgram(platform::ExitParamError);
   }
 }
 
 void WriteVersion() {
   std::string line = std::string(VersionText) + "\r\n";
-  int code = platform::WriteAll(1, line.data(), line.size());
+  int code = platform::WriteAll(platform::StandardOutput, line.data(), line.size());
   if (code != 0) platform::FatalError(code, "write version");
 }
 
