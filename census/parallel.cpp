@@ -118,31 +118,21 @@ std::vector<Range> PlanRanges(int64_t from, int64_t to, int workers) {
   return ranges;
 }
 
-// Starts up to `workers` threads with every signal blocked, so that Ctrl-C
-// and the other signals are taken by the main thread alone. A thread that
-// cannot be had (no memory for it, a limit on threads) leaves its share to
-// the others.
+// Starts up to `workers` threads, each with its own buffer. Running counts
+// them all before the first starts, so that it cannot reach 0 while one is
+// yet to start; those that could not be had are taken off after.
 void StartWorkers(WorkShared& s, std::vector<uint8_t>& buffers, int workers,
                   std::vector<std::thread>& threads) {
-  sigset_t saved = platform::BlockAllSignals();
-  std::new_handler handler = std::set_new_handler(nullptr);  // a failure throws here
-  for (int w = 0; w < workers; ++w) {
-    std::span<uint8_t> buffer(buffers.data() + static_cast<size_t>(w) * Parallel.WorkerReadSize,
-                              Parallel.WorkerReadSize);
-    {
-      std::lock_guard<std::mutex> hold(s.Lock);
-      ++s.Running;
-    }
-    try {
-      threads.emplace_back(RunWorker, std::ref(s), buffer);
-    } catch (const std::exception&) {
-      std::lock_guard<std::mutex> hold(s.Lock);
-      --s.Running;
-      break;
-    }
+  {
+    std::lock_guard<std::mutex> hold(s.Lock);
+    s.Running = workers;
   }
-  std::set_new_handler(handler);
-  platform::RestoreSignals(saved);
+  size_t readSize = Parallel.WorkerReadSize;
+  int started = platform::StartWorkerThreads(threads, workers, [&s, &buffers, readSize](int w) {
+    RunWorker(s, std::span<uint8_t>(buffers.data() + static_cast<size_t>(w) * readSize, readSize));
+  });
+  std::lock_guard<std::mutex> hold(s.Lock);
+  s.Running -= workers - started;
 }
 
 // The main thread's part while the workers count: the progress line and

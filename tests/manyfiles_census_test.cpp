@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "census/driver.h"
-#include "census/figures.h"
-#include "census/fileline.h"
+#include "output/figures.h"
+#include "output/fileline.h"
 #include "census/filelist.h"
 #include "census/manyfiles.h"
 #include "census/parallel.h"
@@ -248,15 +248,15 @@ TEST(LineEndStyle, OneWordFromThePairsAndTheLoneEnds) {
       {3, 2, 2, "mixed"}, {2, 3, 2, "mixed"}, {1, 1, 0, "mixed"}, {2, 2, 1, "mixed"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(census::LineEndStyle(c.LineFeeds, c.CarriageReturns, c.Pairs), c.Style)
+    EXPECT_EQ(output::LineEndStyle(c.LineFeeds, c.CarriageReturns, c.Pairs), c.Style)
         << c.LineFeeds << " " << c.CarriageReturns << " " << c.Pairs;
 }
 
 TEST_F(ManyFiles, AWideFigureWidensItsOwnFieldOnly) {
-  census::FileFigures wide;
+  output::FileFigures wide;
   wide.Bytes = 1234567890123456;
   wide.LineFeeds = 7;
-  std::string line = census::FileLine(wide, {}, "n");
+  std::string line = output::FileLine(wide, {}, "n");
   EXPECT_EQ(line, "1234567890123456          7    LF          0        - "
                   "         0          0          0   - n\r\n");
 }
