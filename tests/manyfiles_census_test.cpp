@@ -6,8 +6,10 @@
 // counted in the middle of a list, the lines around it intact.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -217,6 +219,27 @@ TEST_F(ManyFiles, EachFileAsItsOwnRunWithOneTwoAndManyWorkers) {
       }
     }
   }
+}
+
+// A large file that grows while the range workers count it is read on to
+// its new end, as a single input is.
+std::string growingPath;
+std::atomic<bool> grown{false};
+
+TEST_F(ManyFiles, ALargeFileThatGrowsIsReadOnToItsNewEnd) {
+  growingPath = dir_.File("grows");
+  censustest::WriteFileBytes(growingPath, std::string(300 << 10, 'a'));
+  grown = false;
+  platform::ReadAtFaultHook = [](int64_t) -> long {
+    if (!grown.exchange(true)) std::ofstream(growingPath, std::ios::binary | std::ios::app) << "tail\n";
+    return 0;
+  };
+  Parallel.Workers = 2;
+  ListedRun run = Run(ListOf({growingPath}), true);
+  std::vector<std::string> docs = SplitLines(run.Out, "\n");
+  ASSERT_EQ(docs.size(), 1u) << run.Err;
+  EXPECT_TRUE(grown.load());
+  EXPECT_EQ(json::parse(docs[0])["total_bytes"], (300 << 10) + 5);
 }
 
 TEST_F(ManyFiles, TheTotalLineSumsTheFiles) {
