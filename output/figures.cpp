@@ -39,11 +39,13 @@ std::string FormatField(int64_t value, int width) {
   return RightAligned(std::to_string(value), static_cast<size_t>(std::max(width, 0)));
 }
 
-int64_t ByteTotal(const engine::CensusCounterSet& counters) {
+int64_t SumOfCounts(const std::array<int64_t, 256>& counts) {
   int64_t total = 0;
-  for (int64_t count : counters.CharCount) total += count;
+  for (int64_t count : counts) total += count;
   return total;
 }
+
+int64_t ByteTotal(const engine::CensusCounterSet& counters) { return SumOfCounts(counters.CharCount); }
 
 bool StoppedAtSub(const engine::CensusCounterSet& counters, const OptionFlagSet& flags) {
   return flags.Sub && counters.CharCount[engine::SUB] > 0;

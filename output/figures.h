@@ -4,6 +4,7 @@
 // text, the line-end style and the words of the UTF-8 verdict. Pure.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,7 +42,8 @@ std::string FormatNumber(int64_t value, int width, int base);
 // blanks on the left, never cut.
 std::string FormatField(int64_t value, int width);
 
-// Every byte counted.
+// The sum of a table of counts; ByteTotal: every byte counted.
+int64_t SumOfCounts(const std::array<int64_t, 256>& counts);
 int64_t ByteTotal(const engine::CensusCounterSet& counters);
 
 // With the SUB option the census stops right after the first SUB, so a SUB

@@ -148,11 +148,6 @@ void WriteByteCounts(Writer& w, Nest& document, const engine::CensusCounterSet& 
   Close(w, array, ']');
 }
 
-int64_t EscTotal(const engine::CensusCounterSet& counters) {
-  int64_t total = 0;
-  for (int64_t count : counters.EscFollowerCount) total += count;
-  return total;
-}
 
 // The line statistics exist only where a line feed ended a line. The mean
 // is the report's own two-decimal text, as a string, so that every parser
@@ -191,7 +186,7 @@ void WriteFollower(Writer& w, int byte, int64_t count) {
 void WriteEsc(Writer& w, Nest& document, const engine::CensusCounterSet& counters) {
   Key(w, document, "esc");
   Nest object = Open(w, '{', 1);
-  NumberMember(w, object, "total", EscTotal(counters));
+  NumberMember(w, object, "total", SumOfCounts(counters.EscFollowerCount));
   Key(w, object, "followers");
   Nest array = Open(w, '[', 2);
   for (int b = 0; b < 256; ++b) {
