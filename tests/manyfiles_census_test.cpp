@@ -27,6 +27,7 @@
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
 #include "tests/pty_launcher.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ class ManyFiles : public testing::Test {
     ::close(listFd);
     ::close(outFd);
     ::close(errFd);
-    run.Out = censustest::ReadFileBytes(dir_.File("out"));
-    run.Err = censustest::ReadFileBytes(dir_.File("err"));
+    run.Out = testing_support::ReadWholeFile(dir_.File("out"));
+    run.Err = testing_support::ReadWholeFile(dir_.File("err"));
     return run;
   }
 
