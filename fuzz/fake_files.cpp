@@ -40,6 +40,7 @@ long ReadSomeWithin(int, void*, size_t, int, bool& timedOut) {
   return 0;
 }
 int CreateOrTruncate(const std::string&) { return -EACCES; }
+std::string SymbolicLinkTarget(const std::string&) { return {}; }  // no name is a link
 bool IsSameFile(int, const std::string&) { return false; }
 void CloseOrFail(int, const char*) {}
 void WriteBestEffort(int, const char*, size_t) {}
