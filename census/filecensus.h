@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/counters.h"
+#include "census/streamstep.h"
 #include "engine/rangesummary.h"
 #include "output/flags.h"
 
@@ -68,13 +69,7 @@ LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, i
 // of the failed read.
 template <typename Read>
 int FeedStream(FileCensus& census, std::span<uint8_t> buffer, Read read) {
-  while (!FileCensusStopped(census)) {
-    long n = read(buffer);
-    if (n < 0) return static_cast<int>(-n);
-    if (n == 0) return 0;
-    FeedFileCensus(census, buffer.first(static_cast<size_t>(n)));
-  }
-  return 0;
+  return FeedReads(census.Fold, buffer, read);
 }
 
 // The counters of everything counted; with the UTF8 option their verdict.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "census/streamstep.h"
 #include "platform/breakkey.h"
 #include "platform/fatal.h"
 #include "platform/fileinfo.h"
@@ -75,23 +76,26 @@ void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   Range& r = s.Ranges[i];
   engine::RangeSummariser summariser;
   engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8);
-  for (int64_t at = r.From; at < r.To;) {
-    if (!Wanted(s, i)) return;
-    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), r.To - at));
-    long n = platform::ReadAt(s.Fd, buffer.data(), want, at);
-    if (n <= 0) {  // an error, or the end of a file that shrank
-      r.Error = static_cast<int>(-n);
-      LowerCutoff(s, i);
-      break;
+  bool dropped = false;
+  int64_t at = r.From;
+  r.Error = FeedReads(summariser, buffer, [&](std::span<uint8_t> into) -> long {
+    if (at >= r.To) return 0;
+    if (!Wanted(s, i)) {
+      dropped = true;
+      return 0;
     }
-    engine::FeedSummary(summariser, buffer.first(static_cast<size_t>(n)));
+    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(into.size()), r.To - at));
+    long n = platform::ReadAt(s.Fd, into.data(), want, at);
+    if (n <= 0) {  // an error, or the end of a file that shrank
+      LowerCutoff(s, i);
+      return n;
+    }
     s.Counted.fetch_add(n, std::memory_order_relaxed);
     at += n;
-    if (engine::SummaryStopped(summariser)) {
-      LowerCutoff(s, i);
-      break;
-    }
-  }
+    return n;
+  });
+  if (dropped) return;
+  if (engine::SummaryStopped(summariser)) LowerCutoff(s, i);
   r.Summary = engine::FinishSummary(summariser);
   r.Finished = true;
 }
