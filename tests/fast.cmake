@@ -6,8 +6,9 @@ gtest_discover_tests(fast_tests)
 
 # The same differential test over the scan paths of processors without AVX2
 # and of other architectures, of processors without AVX-512, and with the
-# AVX-512 pass taking every piece (skipped where the processor lacks it).
-foreach(variant SSE2_ONLY PORTABLE_SCAN NO_AVX512 AVX512_ALWAYS)
+# AVX-512 pass or the tagged pass (dense ESC with AVX2 alone) taking every
+# piece (their tests skipped where the processor lacks it).
+foreach(variant SSE2_ONLY PORTABLE_SCAN NO_AVX512 AVX512_ALWAYS TAGGED_ALWAYS)
   string(TOLOWER ${variant} suffix)
   add_executable(fast_tests_${suffix} ${CMAKE_CURRENT_SOURCE_DIR}/fast_blockcount.cpp
     ${CMAKE_SOURCE_DIR}/engine/blockcount.cpp ${CMAKE_SOURCE_DIR}/engine/reference.cpp)
