@@ -402,9 +402,10 @@ using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
   return follows;
 }
 
+#if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
 // The same, with both answers computed and then the one the carry picks: the
 // carry then waits on a single choice per word instead of the whole
-// computation.
+// computation. For the vector passes.
 [[gnu::always_inline]] inline uint64_t FollowerMaskPicked(uint64_t escMask, size_t valid,
                                                           uint64_t& carryIn) {
   uint64_t carryWithout = 0, carryWith = 1;
@@ -414,6 +415,7 @@ using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
   carryIn = carryIn != 0 ? carryWith : carryWithout;
   return follows;
 }
+#endif
 
 // The followers other than ESC of one word of `valid` bytes (64 but for the
 // last word of a piece) into the tables; returns them as a mask. The first
