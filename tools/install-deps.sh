@@ -26,6 +26,7 @@ check g++ have_cmd g++
 check cmake have_cmd cmake
 check make have_cmd make
 check pkg-config have_cmd pkg-config
+check libeditorconfig-dev have_file /usr/include/editorconfig/editorconfig.h
 if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; then
   check libgtest-dev have_file /usr/include/gtest/gtest.h
   check libgmock-dev have_file /usr/include/gmock/gmock.h
