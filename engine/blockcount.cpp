@@ -544,8 +544,10 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
 #define QUILVEN_FUSED __attribute__((target("avx2,popcnt,bmi")))
 
-// The followers taken without a test in the fused pass below.
-constexpr size_t UntestedFollowers = 4;
+// The followers taken without a test in the fused pass below: text with ESC
+// now and then holds about one a word, text dense with them up to four in
+// most words (CountPieceFast chooses by the piece's first bytes).
+constexpr size_t FewUntested = 2, ManyUntested = 4;
 
 QUILVEN_FUSED inline uint64_t EqualMask64(__m256i lo, __m256i hi, __m256i value) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, value)))} |
@@ -556,6 +558,7 @@ QUILVEN_FUSED inline uint64_t EqualMask64(__m256i lo, __m256i hi, __m256i value)
 // and walked while it is in registers: the walks' arithmetic then runs in the
 // gaps that the table increments leave, instead of in passes of their own.
 // Returns the bytes done; the rest (less than a word) is for CountPiece.
+template <size_t UntestedFollowers>
 QUILVEN_FUSED size_t CountWordsFused(const uint8_t* p, size_t n, PieceState& s) {
   size_t words = n / 64;
   if (words == 0) return 0;
@@ -634,6 +637,9 @@ QUILVEN_FUSED Sample SampleOf(const uint8_t* p) {
 bool SuitsFusedPass(const Sample& sample) {
   return sample.EscCount > 0 && sample.EscCount <= MostInSample && sample.LfCount <= MostInSample;
 }
+
+// Up to one ESC in about 40 bytes: few followers a word.
+constexpr int FewInSample = 6;
 #endif
 
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
@@ -646,7 +652,7 @@ bool SuitsFusedPass(const Sample& sample) {
 // in a plain histogram. The entries of a stretch of words are tagged before
 // they are counted, so that the loads of the count never wait on the stores
 // of the vector pass.
-constexpr size_t TaggedWords = 16;
+constexpr size_t TaggedWords = 8;
 
 // The 32 bits as 32 bytes of 0 or 1.
 QUILVEN_FUSED inline __m256i FlagBytes(uint32_t bits) {
@@ -812,7 +818,8 @@ void CountPieceFast(const uint8_t* p, size_t n, PieceState& s) {
       return CountPieceTagged(p, n, s);
     }
     if (SuitsFusedPass(sample)) {
-      size_t done = CountWordsFused(p, n, s);
+      size_t done = sample.EscCount <= FewInSample ? CountWordsFused<FewUntested>(p, n, s)
+                                                   : CountWordsFused<ManyUntested>(p, n, s);
       if (done < n) CountPiece(p + done, n - done, s);
       return;
     }
