@@ -196,14 +196,30 @@ void Step(PlaceScan& s, uint8_t b) {
 // ---------------------------------------------------------------------------
 // The quiet chunks: 64 bytes of plain ASCII text (printable, blanks, LF)
 // with no blank beside an LF and nothing pending change the state in a few
-// bit operations; every other chunk goes through Step.
+// bit operations, and a run of them at once; every other chunk goes through
+// Step.
 
 constexpr size_t ChunkSize = 64;
 constexpr size_t BatchChunks = 64;  // masks made a batch at a time
 
 struct ChunkMasks {
   uint64_t Lf = 0, Blank = 0, Special = 0;
+  uint64_t Lines = 0;  // its LFs
 };
+
+struct Batch {
+  std::array<ChunkMasks, BatchChunks> Masks;
+  // Bit c: chunk c holds no special byte and no blank beside an LF, also
+  // across the edge from chunk c - 1 (for chunk 0 the state tells).
+  uint64_t Plain = 0;
+};
+
+// A blank beside an LF: before it, after it, or so across from the chunk
+// before.
+inline uint64_t Beside(const ChunkMasks& m, uint64_t lastLf, uint64_t lastBlank) {
+  return (m.Blank & (m.Lf >> 1)) | (m.Blank & (m.Lf << 1)) | (m.Lf & lastBlank >> 63) |
+         (m.Blank & lastLf >> 63);
+}
 
 // Special: what Step must see. HT, VT, FF, CR and bytes above 127 always;
 // NUL, the other controls, ESC, SUB and DEL while their places are wanted.
@@ -213,7 +229,10 @@ void PortableMasks(const uint8_t* p, size_t chunks, bool kinds, ChunkMasks* out)
     for (size_t i = 0; i < ChunkSize; ++i) {
       uint8_t b = p[c * ChunkSize + i];
       uint64_t bit = uint64_t{1} << i;
-      if (b == LF) m.Lf |= bit;
+      if (b == LF) {
+        m.Lf |= bit;
+        m.Lines++;
+      }
       if (b == Blank) m.Blank |= bit;
       bool always = b >= 0x80 || (b >= HT && b <= CR && b != LF);
       bool kind = (b < 0x20 && !(b >= HT && b <= CR)) || b == Del;
@@ -225,22 +244,22 @@ void PortableMasks(const uint8_t* p, size_t chunks, bool kinds, ChunkMasks* out)
 
 #if QUILVEN_PLACES_X86
 __attribute__((target("avx2"))) inline uint32_t SpecialOf(__m256i v, __m256i lf, bool kinds) {
+  if (kinds) {
+    // Signed, below 20h: the controls and the bytes above 127; and DEL.
+    __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v);
+    __m256i del = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(Del)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_andnot_si256(lf, low), del)));
+  }
   // 09h..0Dh but LF, and the top bit: the bytes always wanted.
   __m256i from9 = _mm256_sub_epi8(v, _mm256_set1_epi8(9));
   __m256i ws = _mm256_cmpeq_epi8(_mm256_min_epu8(from9, _mm256_set1_epi8(4)), from9);
-  __m256i always = _mm256_or_si256(_mm256_andnot_si256(lf, ws), v);
-  if (kinds) {
-    // Signed, below 20h: the controls and the bytes above 127.
-    __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v);
-    __m256i del = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(Del)));
-    always = _mm256_or_si256(always, _mm256_or_si256(_mm256_andnot_si256(lf, low), del));
-  }
-  return static_cast<uint32_t>(_mm256_movemask_epi8(always));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_andnot_si256(lf, ws), v)));
 }
 
-__attribute__((target("avx2"))) void Avx2Masks(const uint8_t* p, size_t chunks, bool kinds,
-                                               ChunkMasks* out) {
+__attribute__((target("avx2,popcnt"))) uint64_t Avx2Batch(const uint8_t* p, size_t chunks,
+                                                          bool kinds, ChunkMasks* out) {
   const __m256i lfs = _mm256_set1_epi8(LF), blanks = _mm256_set1_epi8(Blank);
+  uint64_t plain = 0, lastLf = 0, lastBlank = 0;
   for (size_t c = 0; c < chunks; ++c) {
     const uint8_t* q = p + c * ChunkSize;
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
@@ -253,60 +272,145 @@ __attribute__((target("avx2"))) void Avx2Masks(const uint8_t* p, size_t chunks, 
               uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, blanks)))}
                   << 32;
     m.Special = SpecialOf(a, lfa, kinds) | uint64_t{SpecialOf(b, lfb, kinds)} << 32;
+    m.Lines = static_cast<uint64_t>(_mm_popcnt_u64(m.Lf));
     out[c] = m;
+    plain |= uint64_t{(m.Special | Beside(m, lastLf, lastBlank)) == 0} << c;
+    lastLf = m.Lf;
+    lastBlank = m.Blank;
   }
+  return plain;
+}
+
+// The plain chunks alone, for a scan that wants nothing of their LFs: with
+// the byte after each chunk loaded beside it, a blank next to an LF is a
+// pair whose XOR and sum are both 2Ah (any other such pair holds a control
+// byte, special anyway). Reads one byte past the last chunk.
+__attribute__((target("avx2"))) inline __m256i Unplain(__m256i v, __m256i next) {
+  const __m256i pair = _mm256_set1_epi8(0x2A);
+  // Signed, v + 1 below 21h: the controls, DEL and every byte above 127;
+  // LF is taken out again.
+  __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x21), _mm256_add_epi8(v, _mm256_set1_epi8(1)));
+  __m256i special = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(LF)), low);
+  __m256i beside = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_xor_si256(v, next), pair),
+                                    _mm256_cmpeq_epi8(_mm256_add_epi8(v, next), pair));
+  return _mm256_or_si256(special, beside);
+}
+
+__attribute__((target("avx2"))) inline __m256i Beside(__m256i v, __m256i next) {
+  const __m256i pair = _mm256_set1_epi8(0x2A);
+  return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_xor_si256(v, next), pair),
+                          _mm256_cmpeq_epi8(_mm256_add_epi8(v, next), pair));
+}
+
+// special: the bytes may hold special ones (the census says where not).
+template <bool Special>
+__attribute__((target("avx2"))) uint64_t Avx2Plain(const uint8_t* p, size_t chunks) {
+  uint64_t plain = 0;
+  for (size_t c = 0; c < chunks; ++c) {
+    const auto* q = reinterpret_cast<const __m256i*>(p + c * ChunkSize);
+    const auto* next = reinterpret_cast<const __m256i*>(p + c * ChunkSize + 1);
+    __m256i a = _mm256_loadu_si256(q), b = _mm256_loadu_si256(q + 1);
+    __m256i an = _mm256_loadu_si256(next), bn = _mm256_loadu_si256(next + 1);
+    __m256i bad = Special ? _mm256_or_si256(Unplain(a, an), Unplain(b, bn))
+                          : _mm256_or_si256(Beside(a, an), Beside(b, bn));
+    plain |= uint64_t{_mm256_testz_si256(bad, bad) != 0} << c;
+  }
+  return plain;
+}
+
+// The plain chunks of p[0, chunks * 64), of the `size` bytes there. The
+// last chunk of the bytes is judged with a neutral byte after it: what
+// follows is judged from the state when it comes.
+uint64_t PlainChunks(const uint8_t* p, size_t chunks, size_t size, bool special) {
+  auto plainOf = special ? Avx2Plain<true> : Avx2Plain<false>;
+  if (chunks * ChunkSize < size) return plainOf(p, chunks);
+  uint64_t plain = plainOf(p, chunks - 1);
+  std::array<uint8_t, ChunkSize + 1> last;
+  std::memcpy(last.data(), p + (chunks - 1) * ChunkSize, ChunkSize);
+  last[ChunkSize] = 'x';
+  return plain | plainOf(last.data(), 1) << (chunks - 1);
 }
 #endif
 
-void MakeMasks(const uint8_t* p, size_t chunks, bool kinds, ChunkMasks* out) {
+void MakeBatch(const uint8_t* p, size_t chunks, bool kinds, Batch& batch) {
 #if QUILVEN_PLACES_X86
   if (ProcessorHasAvx2()) {
-    Avx2Masks(p, chunks, kinds, out);
+    batch.Plain = Avx2Batch(p, chunks, kinds, batch.Masks.data());
     return;
   }
 #endif
-  PortableMasks(p, chunks, kinds, out);
+  PortableMasks(p, chunks, kinds, batch.Masks.data());
+  uint64_t plain = 0, lastLf = 0, lastBlank = 0;
+  for (size_t c = 0; c < chunks; ++c) {
+    const ChunkMasks& m = batch.Masks[c];
+    plain |= uint64_t{(m.Special | Beside(m, lastLf, lastBlank)) == 0} << c;
+    lastLf = m.Lf;
+    lastBlank = m.Blank;
+  }
+  batch.Plain = plain;
 }
 
-bool ChunkIsQuiet(const PlaceScan& s, const ChunkMasks& m, int64_t base) {
+// Whether the scan's state lets a plain chunk pass quietly.
+bool EntersQuietly(const PlaceScan& s, const ChunkMasks& m) {
   const OpenLine& l = s.Line;
-  if (m.Special != 0 || l.PendingCr || l.Need != 0) return false;
+  if (l.PendingCr || l.Need != 0) return false;
   if (s.InIndent && (s.IndentRun || (m.Blank & 1))) return false;
   if (l.White && (m.Lf & 1)) return false;
-  if ((m.Blank & (m.Lf >> 1)) != 0 || (m.Blank & (m.Lf << 1)) != 0) return false;
   if (m.Lf == 0) return true;
   if (s.Beyond || !Full(s, PlaceKind::LoneLf)) return false;
   int64_t limit = s.Out.Settings.MaxLine;
   if (limit >= 0) {
     int64_t first = std::countr_zero(m.Lf);
-    int64_t measure = l.WellFormed ? l.Chars + first : base + first - l.Start.Offset;
+    int64_t measure = l.WellFormed ? l.Chars + first : s.At + first - l.Start.Offset;
     // The lines between two LFs of the chunk are shorter than 63 bytes.
-    if (measure > limit || (limit < 62 && std::popcount(m.Lf) > 1)) return false;
+    if (measure > limit || (limit < 62 && m.Lines > 1)) return false;
   }
   return true;
 }
 
-// What Step would leave after the quiet chunk at base.
-void SkipQuietChunk(PlaceScan& s, const ChunkMasks& m, int64_t base) {
+// Whether a run of plain chunks may pass at once: nothing is wanted of
+// their LFs.
+bool RunsQuietly(const PlaceScan& s) {
+  return !s.Beyond && s.Out.Settings.MaxLine < 0 && Full(s, PlaceKind::LoneLf);
+}
+
+// What Step would leave after `run` quiet chunks.
+void SkipQuietChunks(PlaceScan& s, const ChunkMasks* m, size_t run) {
   OpenLine& l = s.Line;
-  if (m.Lf != 0) {
-    int last = 63 - std::countl_zero(m.Lf);
-    s.Lines += std::popcount(m.Lf);
-    StartLine(s, base + last + 1);
-    s.InIndent = last == 63;
-    l.Chars = 63 - last;
+  int64_t base = s.At, end = base + static_cast<int64_t>(run * ChunkSize);
+  size_t lastWithLf = run;
+  for (size_t k = 0; k < run; ++k) {
+    s.Lines += static_cast<int64_t>(m[k].Lines);
+    if (m[k].Lf != 0) lastWithLf = k;
+  }
+  if (lastWithLf < run) {
+    // A new line of plain ASCII so far: what StartLine sets, field by field
+    // (the whole line state is large to clear every 64 bytes).
+    int64_t start = base + static_cast<int64_t>(lastWithLf * ChunkSize) + 64 -
+                    std::countl_zero(m[lastWithLf].Lf);
+    l.Start = LineStartAt(start, s.Lines);
+    l.WellFormed = true;
+    l.Chars = end - start;
+    s.InIndent = start == end;
+    s.IndentRun = s.IndentBlankFirst = s.IndentHasHt = false;
   } else {
-    l.Chars += 64;
+    l.Chars += end - base;
     s.InIndent = false;
   }
-  int64_t end = base + 64;
-  if (m.Blank >> 63) {
-    int run = std::countl_one(m.Blank);
-    if (run < 64 || !l.White) {
-      int64_t at = end - run;
+  if (m[run - 1].Blank >> 63) {
+    int64_t blanks = 0;
+    size_t k = run;
+    while (k > 0) {
+      int ones = std::countl_one(m[k - 1].Blank);
+      blanks += ones;
+      if (ones < 64) break;
+      --k;
+    }
+    if (k > 0 || !l.White) {
+      int64_t at = end - blanks;
       l.White = true;
       l.WhiteStart = {at, s.Lines, at - l.Start.Offset + 1,
-                      l.WellFormed ? l.Chars - run + 1 : -1, 1, 0};
+                      l.WellFormed ? l.Chars - blanks + 1 : -1, 1, 0};
     }
   } else {
     l.White = false;
@@ -319,21 +423,146 @@ bool WantsKinds(const PlaceScan& s) {
          !Full(s, PlaceKind::Sub);
 }
 
-void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes) {
+#if QUILVEN_PLACES_X86
+__attribute__((target("avx2,bmi"))) const uint8_t* LastLf(const uint8_t* p, size_t n) {
+  const __m256i lfs = _mm256_set1_epi8(LF);
+  size_t k = n;
+  for (; k >= 32; k -= 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k - 32));
+    auto lf = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lfs)));
+    if (lf != 0) return p + k - 32 + (31 - std::countl_zero(lf));
+  }
+  for (; k > 0; --k) {
+    if (p[k - 1] == LF) return p + k - 1;
+  }
+  return nullptr;
+}
+
+// What Step would leave after the plain bytes p[0, length), which hold no
+// special byte and no blank beside an LF, entered quietly; s.Lines is left
+// for the caller to bring up to date.
+void SkipPlainRun(PlaceScan& s, const uint8_t* p, size_t length) {
+  OpenLine& l = s.Line;
+  int64_t base = s.At, end = base + static_cast<int64_t>(length);
+  const uint8_t* lf = LastLf(p, length);
+  if (lf != nullptr) {
+    int64_t start = base + (lf - p) + 1;
+    l.Start.Offset = start;
+    l.WellFormed = true;
+    l.Chars = end - start;
+    s.InIndent = start == end;
+    s.IndentRun = s.IndentBlankFirst = s.IndentHasHt = false;
+  } else {
+    l.Chars += end - base;
+    s.InIndent = false;
+  }
+  size_t k = length;
+  while (k > 0 && p[k - 1] == Blank) --k;
+  if (k < length) {
+    if (k > 0 || !l.White) {
+      int64_t at = base + static_cast<int64_t>(k);
+      l.White = true;
+      l.WhiteStart = {at, 0, at - l.Start.Offset + 1,
+                      l.WellFormed ? l.Chars - static_cast<int64_t>(length - k) + 1 : -1, 1, 0};
+    }
+  } else {
+    l.White = false;
+  }
+  s.At = end;
+}
+
+__attribute__((target("avx2,popcnt"))) int64_t Avx2CountLf(const uint8_t* p, size_t n, size_t& i) {
+  int64_t count = 0;
+  const __m256i lfs = _mm256_set1_epi8(LF);
+  for (; i + 32 <= n; i += 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    count += _mm_popcnt_u32(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lfs))));
+  }
+  return count;
+}
+#endif
+
+int64_t CountLf(const uint8_t* p, size_t n) {
+  int64_t count = 0;
+  size_t i = 0;
+#if QUILVEN_PLACES_X86
+  if (ProcessorHasAvx2()) count = Avx2CountLf(p, n, i);
+#endif
+  for (; i < n; ++i) count += p[i] == LF;
+  return count;
+}
+
+// The lines up to At, after plain runs left them behind: counted, or the
+// census's count where it is known.
+void CatchUpLines(PlaceScan& s, int64_t lines) {
+  s.Lines = lines;
+  s.Line.Start.Line = lines;
+  s.Line.WhiteStart.Line = lines;
+}
+
+// censusLines: the range's LFs up to the end of bytes, or -1 where unknown;
+// special: the bytes may hold a special byte.
+void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines, bool special) {
   const uint8_t* p = bytes.data();
   size_t n = bytes.size(), i = 0;
-  std::array<ChunkMasks, BatchChunks> masks;
+#if !QUILVEN_PLACES_X86
+  (void)special;
+#endif
+  size_t exact = 0;  // s.Lines counts the LFs before p + exact
+  bool behind = false;
+  auto catchUp = [&]() {
+    if (behind) CatchUpLines(s, s.Lines + CountLf(p + exact, i - exact));
+    behind = false;
+  };
+  Batch batch;
   while (n - i >= ChunkSize && !s.Line.Ended) {
+#if QUILVEN_PLACES_X86
+    if (RunsQuietly(s) && ProcessorHasAvx2()) {
+      size_t chunks = std::min(BatchChunks, (n - i) / ChunkSize);
+      uint64_t plain = PlainChunks(p + i, chunks, n - i, special);
+      for (size_t c = 0; c < chunks && !s.Line.Ended;) {
+        const OpenLine& l = s.Line;
+        bool enters = !l.PendingCr && l.Need == 0 &&
+                      !(s.InIndent && (s.IndentRun || p[i] == Blank)) && !(l.White && p[i] == LF);
+        if ((plain >> c & 1) && enters) {
+          size_t run = std::min<size_t>(chunks - c, std::countr_one(plain >> c));
+          if (!behind) exact = i;
+          behind = true;
+          SkipPlainRun(s, p + i, run * ChunkSize);
+          c += run;
+          i += run * ChunkSize;
+        } else {
+          catchUp();
+          for (size_t k = 0; k < ChunkSize && !s.Line.Ended; ++k) Step(s, p[i + k]);
+          ++c;
+          i += ChunkSize;
+        }
+      }
+      continue;
+    }
+#endif
+    catchUp();
     size_t chunks = std::min(BatchChunks, (n - i) / ChunkSize);
-    MakeMasks(p + i, chunks, WantsKinds(s), masks.data());
-    for (size_t c = 0; c < chunks && !s.Line.Ended; ++c, i += ChunkSize) {
-      if (ChunkIsQuiet(s, masks[c], s.At)) {
-        SkipQuietChunk(s, masks[c], s.At);
+    MakeBatch(p + i, chunks, WantsKinds(s), batch);
+    for (size_t c = 0; c < chunks && !s.Line.Ended;) {
+      if ((batch.Plain >> c & 1) && EntersQuietly(s, batch.Masks[c])) {
+        size_t run = RunsQuietly(s) ? std::min<size_t>(chunks - c, std::countr_one(batch.Plain >> c)) : 1;
+        SkipQuietChunks(s, batch.Masks.data() + c, run);
+        c += run;
+        i += run * ChunkSize;
       } else {
         for (size_t k = 0; k < ChunkSize && !s.Line.Ended; ++k) Step(s, p[i + k]);
+        ++c;
+        i += ChunkSize;
       }
     }
   }
+  if (behind && censusLines >= 0) {
+    // The census counted them already.
+    CatchUpLines(s, censusLines - CountLf(p + i, n - i));
+    behind = false;
+  }
+  catchUp();
   for (; i < n && !s.Line.Ended; ++i) Step(s, p[i]);
 }
 
@@ -359,6 +588,16 @@ void FindLongest(PlaceScan& s, std::span<const uint8_t> bytes) {
   }
 }
 
+// The bytes the quiet chunks must not hold, as the census counts them: all
+// but LF and 20h..7Eh.
+int64_t SpecialCount(const std::array<int64_t, 256>& counts) {
+  int64_t special = 0;
+  for (size_t b = 0; b < 256; ++b) {
+    if (b != LF && (b < 0x20 || b > 0x7E)) special += counts[b];
+  }
+  return special;
+}
+
 Place Shifted(Place p, int64_t offset, int64_t lines) {
   p.Offset += offset;
   p.Line += lines;
@@ -378,7 +617,11 @@ void StartPlaceScan(PlaceScan& s, PlaceSettings settings, bool stopAtSub,
   if (startsInput) StartLine(s, 0);
 }
 
-void ScanPlaces(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusMax) {
+void ScanPlaces(PlaceScan& s, std::span<const uint8_t> bytes, const CensusCounterSet& census) {
+  int64_t censusMax = census.MaxLineLength, censusLines = census.CharCount[LF];
+  int64_t special = SpecialCount(census.CharCount);
+  bool anySpecial = special != s.CensusSpecial;
+  s.CensusSpecial = special;
   if (!s.On || s.Stopped || s.Beyond || bytes.empty()) return;
   for (size_t i = 0; i < bytes.size() && s.Out.Length + static_cast<int64_t>(i) < 3; ++i)
     s.Out.First[static_cast<size_t>(s.Out.Length) + i] = bytes[i];
@@ -399,7 +642,7 @@ void ScanPlaces(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusMax)
     StartLine(s, s.At);
     bytes = bytes.subspan(lead);
   }
-  ScanBody(s, bytes);
+  ScanBody(s, bytes, censusLines, anySpecial);
 }
 
 bool WantsBytesBeyond(const PlaceScan& s) {
@@ -419,7 +662,7 @@ void ScanPlacesBeyond(PlaceScan& s, std::span<const uint8_t> bytes) {
       s.Stopped = true;
     }
   }
-  ScanBody(s, bytes);
+  ScanBody(s, bytes, -1, true);
 }
 
 RangePlaces FinishPlaceScan(PlaceScan& s) {

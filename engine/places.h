@@ -145,6 +145,7 @@ struct PlaceScan {
   int64_t At = 0;        // offset of the next byte
   int64_t Lines = 0;     // LFs of the range before At
   int64_t LastCensusMax = -1;
+  int64_t CensusSpecial = 0;  // the census's count of special bytes so far
   OpenLine Line;
   // The leading white space of the line in progress.
   bool InIndent = false;
@@ -159,9 +160,11 @@ struct PlaceScan {
 // first line is its own).
 void StartPlaceScan(PlaceScan& scan, PlaceSettings settings, bool stopAtSub,
                     bool startsInput);
-// The next bytes of the range, after the census counted them: censusMax is
-// the census's longest line after the range's first LF so far (-1 for none).
-void ScanPlaces(PlaceScan& scan, std::span<const uint8_t> bytes, int64_t censusMax);
+// The next bytes of the range, after the census counted them into census
+// (the range's counters so far; its longest line is that after the range's
+// first LF): where the counts and the longest line did not change, nothing
+// of their kind is looked for.
+void ScanPlaces(PlaceScan& scan, std::span<const uint8_t> bytes, const CensusCounterSet& census);
 // Whether the range's last line is still open: then the bytes after the
 // range's end are wanted, through FeedPlacesBeyond, until it is not.
 bool WantsBytesBeyond(const PlaceScan& scan);

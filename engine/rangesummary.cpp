@@ -158,7 +158,7 @@ void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes) {
   bytes = UpToSubStop(bytes, s.StopAtSub, stops);
   FeedCensus(s, bytes);
   if (s.JudgeUtf8) JudgeBytes(s.Summary.Utf8, bytes);
-  if (s.Places.On) ScanPlaces(s.Places, bytes, s.Counters.MaxLineLength);
+  if (s.Places.On) ScanPlaces(s.Places, bytes, s.Counters);
   s.Summary.Length += static_cast<int64_t>(bytes.size());
   s.Summary.Stopped = stops;
 }
