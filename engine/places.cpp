@@ -7,7 +7,7 @@
 #include "engine/counters.h"
 #include "engine/utf8sequence.h"
 
-#if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN)
+#if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN) && !defined(QUILVEN_SSE2_ONLY)
 #include <immintrin.h>
 
 #include "engine/processor.h"

@@ -20,6 +20,7 @@
 #include "engine/counters.h"
 #include "engine/places.h"
 #include "engine/utf8verdict.h"
+#include "engine/zeroplaces.h"
 
 namespace engine {
 
@@ -53,7 +54,10 @@ struct RangeSummary {
   // The UTF-8 verdict on the same bytes, where the summariser was asked for
   // one; otherwise the verdict on nothing.
   Utf8RangeState Utf8;
-  // The places, where the summariser was asked for them.
+  // The zero bytes by their place, where the summariser was asked for them
+  // (the text's kind); otherwise those of nothing.
+  ZeroPlaces Zeros;
+  // The places of each kind, where the summariser was asked for them.
   RangePlaces Places;
 
   bool operator==(const RangeSummary&) const = default;
@@ -71,6 +75,7 @@ CensusCounterSet CountersOf(const RangeSummary& whole);
 struct RangeSummariser {
   bool StopAtSub = false;
   bool JudgeUtf8 = false;
+  bool PlaceZeros = false;
   RangeSummary Joined;        // everything before the open range
   // The open range: the bytes fed since the last summary joined.
   RangeSummary Summary;
@@ -80,7 +85,8 @@ struct RangeSummariser {
   PlaceScan Places;           // the open range's places, where asked for
 };
 
-void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false);
+void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false,
+                  bool placeZeros = false);
 // Asks for the places too (after StartSummary); startsInput: the bytes fed
 // first begin the input. Each range after the first then needs the bytes
 // beyond its end, fed through FeedPlacesBeyond while PlacesWantBytesBeyond,
@@ -101,6 +107,6 @@ RangeSummary FinishSummary(RangeSummariser& s);
 
 // The summary of one range in one go.
 RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub,
-                            bool judgeUtf8 = false);
+                            bool judgeUtf8 = false, bool placeZeros = false);
 
 }  // namespace engine

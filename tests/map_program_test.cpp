@@ -8,6 +8,7 @@
 
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string CraftedBytes() {
 }
 
 std::string Golden(const std::string& name) {
-  return censustest::ReadFileBytes(std::string(QUILVEN_SOURCE_DIR) + "/tests/data/" + name);
+  return testing_support::ReadWholeFile(std::string(QUILVEN_SOURCE_DIR) + "/tests/data/" + name);
 }
 
 std::string PathLine(const std::string& path) {
@@ -65,7 +66,7 @@ TEST(MapRedirected, PlainTextAsTheGoldenMap) {
   // "--".
   spec.Args = {"--map", input, dir.File("map.txt")};
   ASSERT_EQ(RunProgram(spec).ExitCode, 0);
-  EXPECT_EQ(censustest::ReadFileBytes(dir.File("map.txt")), piped.Out);
+  EXPECT_EQ(testing_support::ReadWholeFile(dir.File("map.txt")), piped.Out);
 }
 
 TEST(MapRedirected, OptionsApplyAsToTheReport) {
@@ -91,6 +92,19 @@ TEST(MapRedirected, OptionsApplyAsToTheReport) {
   EXPECT_TRUE(firstCellOfRow8(lines).starts_with("   1 ")) << lines;
   spec.Args.pop_back();
   EXPECT_TRUE(firstCellOfRow8(RunProgram(spec).Out).starts_with("   1\xC3\x87"));
+}
+
+// The CR-LF figure counts the pairs, not the CRs nor the LFs.
+TEST(MapRedirected, TheCrLfFigureCountsThePairs) {
+  censustest::ScratchDir dir;
+  std::string input = dir.File("in.txt");
+  censustest::WriteFileBytes(input, "a\r\r\nb\n\rc\r\n\n");
+  RunSpec spec;
+  spec.Args = {input, "--map"};
+  testing_support::RunResult run = RunProgram(spec);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(run.Out.substr(PathLine(input).size()).starts_with(" Total: 11 bytes, 4 LF's, 2 CR-LF\n"))
+      << run.Out;
 }
 
 TEST(MapRedirected, WithJsonIsAParameterErrorBeforeAnyFile) {

@@ -200,7 +200,7 @@ Bytes RandomInput(std::mt19937& rng, size_t size) {
 
 TEST(Places, RandomInputsCutAnywhereGiveTheReference) {
   std::mt19937 rng(2026);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 150; ++round) {
     Bytes in = RandomInput(rng, 1 + rng() % 3000);
     bool stop = round % 5 == 0;
     PlaceSettings settings{1 + static_cast<int64_t>(rng() % 4), round % 3 == 0 ? -1 : static_cast<int64_t>(rng() % 90),

@@ -19,6 +19,7 @@
 #include "platform/progress.h"
 #include "tests/pty_launcher.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ TEST(ProgressText, SizesInThreeFiguresPercentRateAndTimeLeft) {
             "1.12 GB of 32.2 GB (3%), 480 MB/s, 1:05 left");
   EXPECT_EQ(platform::ProgressText(12300000, -1, 2.0, false), "12.3 MB counted, 6.15 MB/s");
   EXPECT_EQ(platform::ProgressText(12300000, -1, 2.0, true), "12.3 MB counted, waiting for input");
+  // The percentage rounded down: 34% at 34.7%, and 99% until the end.
+  EXPECT_EQ(platform::ProgressText(347, 1000, 1.0, false), "347 B of 1.00 kB (34%), 347 B/s, 0:02 left");
+  EXPECT_EQ(platform::ProgressText(9999, 10000, 1.0, false), "10.0 kB of 10.0 kB (99%), 10.0 kB/s, 0:00 left");
   // A file that grew past its size at the start: no more than 100%, no time left.
   EXPECT_EQ(platform::ProgressText(2000, 1000, 1.0, false), "2.00 kB of 1.00 kB (100%), 2.00 kB/s");
 }
@@ -127,14 +131,10 @@ class ProgressLine : public ::testing::Test {
     return testing_support::ExitCodeOf(*status);
   }
 
-  std::string Report() {
-    std::ifstream in(dir.File("report.txt"), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Report() { return testing_support::ReadWholeFile(dir.File("report.txt")); }
 
   char JobState() {
-    std::ifstream stat("/proc/" + std::to_string(program.Job) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), {});
+    std::string all = testing_support::ReadWholeFile("/proc/" + std::to_string(program.Job) + "/stat");
     size_t close = all.rfind(')');
     return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
   }
@@ -163,9 +163,11 @@ TEST_F(ProgressLine, ShownWhileAStreamWaitsThenErased) {
   EXPECT_NE(Report().find(" chars, with"), std::string::npos);
 }
 
+// The line is drawn from the census's first second on: by 1.25 s, and
+// seen here within 2 s whatever the load of the machine.
 TEST_F(ProgressLine, ShownWhileAStreamHasSentNothingYet) {
   Start(SessionKind::ControllingTerminal);
-  EXPECT_TRUE(WaitFor([&] { return vt::RowText(term, 1) == "0 B counted, waiting for input"; }))
+  EXPECT_TRUE(WaitFor([&] { return vt::RowText(term, 1) == "0 B counted, waiting for input"; }, 2s))
       << Screen();
   EXPECT_EQ(early, "") << "drawn in the first second";
   Write(std::string(1000, 'x'));

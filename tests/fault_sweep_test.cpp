@@ -38,6 +38,7 @@
 
 #include "tests/pty_launcher.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -113,11 +114,6 @@ struct Result {
   bool Hit = false;
   std::map<std::string, long> Calls;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 bool SameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
@@ -200,8 +196,8 @@ class Sweep {
       testing_support::ClosePty(pty);
     }
     r.ReportExists = fs::exists(dir_ + "/report.txt");
-    if (r.ReportExists) r.Report = ReadFile(dir_ + "/report.txt");
-    std::istringstream log(ReadFile(dir_ + "/fault.log"));
+    if (r.ReportExists) r.Report = testing_support::ReadWholeFile(dir_ + "/report.txt");
+    std::istringstream log(testing_support::ReadWholeFile(dir_ + "/fault.log"));
     std::string word, function;
     long count = 0;
     while (log >> word) {
@@ -510,6 +506,10 @@ const std::vector<std::string> NoFailingIo{
     "pthread_cond_broadcast", "pthread_cond_destroy", "pthread_cond_signal", "pthread_cond_wait",
     "pthread_create", "pthread_detach", "pthread_join", "pthread_getspecific", "pthread_setspecific",
     "pthread_key_create", "pthread_key_delete", "pthread_once", "syscall", "nanosleep", "malloc",
+    // The end of a call of a pure virtual function, which aborts: the C++
+    // runtime's own, taken from the shared one where the build's flags
+    // (sanitizers given by hand) keep it out of the program.
+    "__cxa_pure_virtual",
     "realloc", "arc4random", "getentropy", "get_nprocs", "gettext", "sprintf", "strerror", "strcmp",
     "abort", "fputc", "fputs", "fwrite", "stderr", "_ITM_RU1", "_ITM_RU8",
     "_ITM_addUserCommitAction", "_ITM_memcpyRnWt", "_ITM_memcpyRtWn"};
@@ -528,7 +528,7 @@ TEST(FaultSweepCoverage, EveryFunctionTheProgramImportsIsKnown) {
     ++symbols;
     // The C++ library and the sanitizers' runtime.
     if (StartsWith(name, "_Z") || StartsWith(name, "__asan") || StartsWith(name, "__ubsan") ||
-        StartsWith(name, "__sanitizer") || StartsWith(name, "__lsan"))
+        StartsWith(name, "__sanitizer") || StartsWith(name, "__lsan") || StartsWith(name, "__tsan"))
       continue;
     auto known = [&](const std::vector<std::string>& list) {
       return std::find(list.begin(), list.end(), name) != list.end();
