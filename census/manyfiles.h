@@ -16,20 +16,18 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "platform/files.h"
 
 namespace census {
-
-// The switch that names the list; "-" names standard input.
-inline constexpr std::string_view FileListSwitch = "--files0-from=";
 
 inline constexpr int ResultsPerWorker = 4;
 
 struct FileListRun {
   int ListFd = 0;
   bool Json = false;
-  int OutFd = 1;  // the lines or documents
-  int ErrFd = 2;  // one line for each file that could not be counted
+  int OutFd = platform::StandardOutput;  // the lines or documents
+  int ErrFd = platform::StandardError;   // one line for each file that could not be counted
 };
 
 // Counts every file of the list with OptionFlags and Parallel; returns the

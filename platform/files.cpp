@@ -142,26 +142,19 @@ int OpenExisting(const std::string& name, int mode) {
   return fd;
 }
 
-bool CanOpenExisting(const std::string& name, int mode) {
+int ProbeExisting(const std::string& name, int mode) {
   struct stat st {};
-  if (StatName(name, st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (int error = StatName(name, st); error != 0) return -error;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   // Opening anything but a regular file can take what it holds: a FIFO's
   // writer would be let in and its data dropped with the pipe, a device
   // might act. Such a file exists when it is found; the one open is the
   // census's.
-  if (!S_ISREG(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode)) return 0;
   int fd = OpenExistingWith(name, mode, O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return -fd;
   CloseOrFail(fd, "close file");
-  return true;
-}
-
-bool IsKeptFromReading(const std::string& name) {
-  struct stat st {};
-  if (StatName(name, st) != 0 || !S_ISREG(st.st_mode)) return false;
-  int fd = OpenExistingWith(name, ModeReadOnly, O_NONBLOCK);
-  if (fd >= 0) CloseOrFail(fd, "close file");
-  return fd == -EACCES || fd == -EPERM;
+  return 0;
 }
 
 void ReserveStandardDescriptors() {

@@ -1,7 +1,6 @@
 #include "platform/listedfile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,11 +40,5 @@ ListedFile OpenListedFile(const std::string& name) {
 }
 
 int CloseListedFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
-
-std::string ReasonText(int error) {
-  char buffer[256];
-  // The GNU form: the text may be a static string rather than the buffer.
-  return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 }  // namespace platform
