@@ -1,0 +1,70 @@
+#include "census/checkrun.h"
+
+#include "census/manyfiles.h"
+#include "params/params.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+
+namespace census {
+
+namespace {
+
+// The names of the command line: every argument but the first "--", which
+// only ends the switches. An argument that begins with "/" is a path here,
+// not an option.
+std::vector<std::string> GivenNames(std::span<const std::string> rest) {
+  std::vector<std::string> names;
+  bool ended = false;
+  for (const std::string& arg : rest) {
+    if (arg == "--" && !ended) {
+      ended = true;
+      continue;
+    }
+    names.push_back(arg);
+  }
+  return names;
+}
+
+}  // namespace
+
+CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& given) {
+  // The parser has not run: its errors' prefix is set here.
+  params::ErrorPrefix = "Parameters: ";
+  CheckRun run;
+  if (given.Map) params::ReportParamError("--check and --map cannot be given together");
+#ifndef QUILVEN_HAVE_EDITORCONFIG
+  if (!given.NoEditorConfig) {
+    params::ReportParamError("This build reads no .editorconfig files: give --check --no-editorconfig");
+  }
+#endif
+  if (given.RulesGiven) {
+    check::RuleListResult rules = check::ParseRuleList(given.Rules);
+    if (!rules.Error.empty()) params::ReportParamError("--rules=: " + rules.Error);
+    run.Settings.CommandLine = rules.Rules;
+  }
+  run.Settings.EditorConfig = !given.NoEditorConfig;
+  run.Settings.Json = given.Json;
+  std::vector<std::string> names = GivenNames(rest);
+  if (given.FileList) {
+    if (!names.empty()) params::ReportParamError("No file name goes with --files0-from: " + names.front());
+    if (given.FileListName.empty()) params::ReportParamError("--files0-from= needs the name of a list");
+    run.FromList = true;
+    run.ListName = given.FileListName;
+    return run;
+  }
+  if (names.empty()) params::ReportParamError("--check needs the names of the files to check");
+  for (const std::string& name : names) {
+    if (platform::IsExistingDirectory(name)) {
+      params::ReportParamError("A directory is no file to check: " + name);
+    }
+  }
+  run.Names = std::move(names);
+  return run;
+}
+
+int RunCheck(const CheckRun& run) {
+  if (run.FromList) return RunFileListNamed(run.ListName, run.Settings.Json, &run.Settings);
+  return RunFileList({.ListFd = -1, .Json = run.Settings.Json, .Names = run.Names, .Check = &run.Settings});
+}
+
+}  // namespace census
