@@ -12,3 +12,13 @@ if(TARGET quilven_editorconfig)
   target_link_libraries(check_tests PRIVATE quilven_editorconfig)
 endif()
 gtest_discover_tests(check_tests)
+
+# The built program's check; with a terminal library, at a terminal too.
+add_executable(check_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/check_program_test.cpp)
+target_link_libraries(check_program_tests PRIVATE quilven_test_runner quilven_test_scratch GTest::gtest_main)
+if(TARGET quilven_test_pty)
+  target_link_libraries(check_program_tests PRIVATE quilven_test_pty)
+  target_compile_definitions(check_program_tests PRIVATE QUILVEN_TEST_PTY=1)
+endif()
+add_dependencies(check_program_tests quilven)
+gtest_discover_tests(check_program_tests PROPERTIES TIMEOUT 300)
