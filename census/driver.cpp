@@ -134,9 +134,12 @@ ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
     platform::StreamCreate(ReportOutput, "");
     return ReportForm::Check;
   }
-  if (given.RulesGiven || given.NoEditorConfig) {
+  if (given.RulesGiven || given.NoEditorConfig || given.PlacesGiven) {
     params::ErrorPrefix = "Parameters: ";
-    params::ReportParamError(given.RulesGiven ? "--rules= goes with --check" : "--no-editorconfig goes with --check");
+    params::ReportParamError(std::string(given.RulesGiven       ? "--rules="
+                                         : given.NoEditorConfig ? "--no-editorconfig"
+                                                                : "--places=") +
+                             " goes with --check");
   }
   bool json = given.Json;
   bool map = given.Map;

@@ -77,6 +77,12 @@ TEST(CheckProgram, ExitStatusSaysWhatWasFound) {
        "Parameters: --rules=: Rule's number must be from 1 to 1000000000: max-line=x\r\n"},
       {{"--map", "good.txt"}, 2, "", "Parameters: --check and --map cannot be given together\r\n"},
       {{"--files0-from=-", "good.txt"}, 2, "", "Parameters: No file name goes with --files0-from: good.txt\r\n"},
+      {{"--places=0", "good.txt"}, 2, "", "Parameters: --places= must be a number from 1 to 1000000: 0\r\n"},
+      {{"--places=1000001", "good.txt"}, 2, "",
+       "Parameters: --places= must be a number from 1 to 1000000: 1000001\r\n"},
+      {{"--rules=crlf", "--places=2", "crlf.txt"}, 1,
+       "crlf.txt:1:2: lone-lf: LF line end; the rule is CR LF (2 in the file)\n"
+       "crlf.txt:3:2: lone-lf: LF line end; the rule is CR LF (2 in the file)\n", ""},
       {{"--rules=crlf", "crlf.txt"}, 1, "crlf.txt:1:2: lone-lf: LF line end; the rule is CR LF (2 in the file)\n", ""},
       {{"--rules=control=off,eol=off,charset=off", "crlf.txt"}, 0, "", ""},
   };
@@ -92,7 +98,7 @@ TEST(CheckProgram, ExitStatusSaysWhatWasFound) {
 TEST(CheckProgram, SwitchesOfTheCheckNeedIt) {
   CheckTree t;
   t.Put("good.txt", "plain\n");
-  for (const char* sw : {"--rules=lf", "--no-editorconfig"}) {
+  for (const char* sw : {"--rules=lf", "--no-editorconfig", "--places=3"}) {
     RunSpec spec;
     spec.Args = {sw, "good.txt"};
     spec.WorkingDirectory = t.Dir.Path;
