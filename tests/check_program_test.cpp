@@ -4,6 +4,7 @@
 // and escaped names at a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -221,6 +222,34 @@ TEST(CheckProgram, JsonLinesHoldEveryFaultAndEveryFileNotChecked) {
   EXPECT_EQ(docs[4]["rule"], "control");
 }
 
+// A list whose writer stops after 300 names: what was known is written in
+// whole lines before the wait, and Ctrl-C then leaves only whole lines.
+TEST(CheckProgram, CtrlCLeavesWholeLines) {
+  CheckTree t;
+  std::string list;
+  for (int k = 0; k < 300; ++k) {
+    std::string name = std::to_string(k);
+    name.append(".txt");
+    Write(t.Dir.File(name), "a\r\nb\n\x01\n");
+    list.append(name).push_back('\0');
+  }
+  for (const char* threads : {"1", "4"}) {
+    RunSpec spec;
+    spec.Args = {"--check", "--files0-from=-"};
+    spec.WorkingDirectory = t.Dir.Path;
+    spec.Stdin = list;
+    spec.KeepStdinOpen = true;
+    spec.SignalAfterSeconds = 1.5;
+    spec.Environment = {std::string("QUILVEN_THREADS=") + threads};
+    RunResult r = RunProgram(spec);
+    EXPECT_EQ(r.ExitCode, 255) << threads;
+    EXPECT_EQ(r.Err, "^C\r\n") << threads;
+    ASSERT_FALSE(r.Out.empty());
+    EXPECT_TRUE(r.Out.ends_with("\n"));
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 600) << threads;
+  }
+}
+
 TEST(CheckProgram, ManyFaultsOfARuleAreSaidOnceWithTheirCount) {
   CheckTree t;
   std::string text;
@@ -229,6 +258,34 @@ TEST(CheckProgram, ManyFaultsOfARuleAreSaidOnceWithTheirCount) {
   RunResult r = Check(t.Dir, {"--rules=lf", "dos.txt"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out, "dos.txt:1:5: crlf: CR LF line end; the rule is LF (10000 in the file)\n");
+}
+
+// The hook that pre-commit users name: its entry is this program's check,
+// given the staged files' names after it.
+TEST(CheckProgram, PreCommitHookRunsTheCheck) {
+  std::ifstream hooks(QUILVEN_SOURCE_DIR "/.pre-commit-hooks.yaml");
+  std::string line, entry, language;
+  while (std::getline(hooks, line)) {
+    if (line.starts_with("  entry: ")) entry = line.substr(9);
+    if (line.starts_with("  language: ")) language = line.substr(12);
+  }
+  EXPECT_EQ(language, "system");
+  ASSERT_TRUE(entry.starts_with("quilven ")) << entry;
+  CheckTree t;
+  t.Put("-staged.txt", "a \n");
+  t.Put("ok.txt", "a\n");
+  RunSpec spec;
+  std::istringstream words(entry.substr(8));
+  for (std::string word; words >> word;) spec.Args.push_back(word);
+  spec.Args.push_back("-staged.txt");
+  spec.Args.push_back("ok.txt");
+  spec.WorkingDirectory = t.Dir.Path;
+  RunResult r = RunProgram(spec);
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  Write(t.Dir.File(".editorconfig"), "root = true\n[*]\ntrim_trailing_whitespace = true\n");
+  r = RunProgram(spec);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out, "-staged.txt:1:2: trailing-blank: white space at the end of the line; the rule is none\n");
 }
 
 #ifdef QUILVEN_TEST_PTY
