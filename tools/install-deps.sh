@@ -3,7 +3,8 @@
 #   build  - compiler and CMake
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
 #            parser), clang with libFuzzer
-#   bench  - the above, and the tools the benchmark compares against
+#   bench  - the above, and the tools the benchmark compares against (and
+#            npm, which installs eclint for the check's benchmark)
 #   package - compiler and CMake, and what builds and checks a Debian package
 #   cross  - the test set, and the cross compilers for aarch64 and s390x,
 #            qemu-user and GoogleTest's sources (tools/cross-check.sh)
@@ -53,6 +54,8 @@ if [ "$purpose" = bench ]; then
   check dos2unix have_cmd dos2unix
   check ent have_cmd ent
   check time have_file /usr/bin/time
+  check moreutils have_cmd isutf8  # the check's benchmark; eclint comes from the npm registry
+  check npm have_cmd npm
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0
