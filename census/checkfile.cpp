@@ -37,7 +37,7 @@ bool RulesOfFile(const CheckInput& input, const CheckSettings& s, check::RuleSet
   check::RuleSet fromFiles;
 #ifdef QUILVEN_HAVE_EDITORCONFIG
   if (s.EditorConfig) {
-    platform::EditorConfigAnswer answer = platform::ReadEditorConfig(AbsoluteName(input, s));
+    platform::EditorConfigAnswer answer = platform::ReadEditorConfig(AbsoluteName(input, s), s.EditorConfigCache);
     if (!answer.Error.empty()) {
       reason = answer.Error;
       return false;

@@ -11,6 +11,10 @@
 
 #include "check/rules.h"
 
+namespace platform {
+struct EditorConfigCache;
+}
+
 namespace census {
 
 // What every file's check needs, fixed before the first worker starts.
@@ -23,6 +27,9 @@ struct CheckSettings {
   bool VisibleNames = false;   // names made harmless: the output is a terminal
   bool HaveDirectory = false;  // for the absolute names .editorconfig files are found by
   std::string CurrentDirectory;
+  // The directories without .editorconfig files, shared by the workers;
+  // null: none kept.
+  platform::EditorConfigCache* EditorConfigCache = nullptr;
 };
 
 struct CheckedFile {

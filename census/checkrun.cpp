@@ -1,6 +1,9 @@
 #include "census/checkrun.h"
 
 #include "census/manyfiles.h"
+#ifdef QUILVEN_HAVE_EDITORCONFIG
+#include "platform/editorconfig.h"
+#endif
 #include "params/params.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -80,8 +83,13 @@ CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& gi
 }
 
 int RunCheck(const CheckRun& run) {
-  if (run.FromList) return RunFileListNamed(run.ListName, run.Settings.Json, &run.Settings);
-  return RunFileList({.ListFd = -1, .Json = run.Settings.Json, .Names = run.Names, .Check = &run.Settings});
+  CheckSettings settings = run.Settings;
+#ifdef QUILVEN_HAVE_EDITORCONFIG
+  platform::EditorConfigCache cache;
+  settings.EditorConfigCache = &cache;
+#endif
+  if (run.FromList) return RunFileListNamed(run.ListName, settings.Json, &settings);
+  return RunFileList({.ListFd = -1, .Json = settings.Json, .Names = run.Names, .Check = &settings});
 }
 
 }  // namespace census

@@ -149,6 +149,21 @@ TEST(CheckProgram, EachFileTakesTheRulesOfItsOwnEditorConfig) {
   EXPECT_EQ(over.Out, "a.txt:1:2: crlf: CR LF line end; the rule is CR\n");
 }
 
+// Directories found without .editorconfig files are not looked in again
+// for the next file; a deeper directory's own file still speaks.
+TEST(CheckProgram, AFileBelowADirectoryWithoutRulesStillFindsItsOwn) {
+  ScratchDir dir;
+  mkdir(dir.File("sub").c_str(), 0755);
+  Write(dir.File("a.txt"), "x\r\n");
+  Write(dir.File("sub/.editorconfig"), "[*]\nend_of_line = lf\n");
+  Write(dir.File("sub/b.txt"), "x\r\n");
+  Write(dir.File("c.txt"), "x\r\n");
+  for (const char* threads : {"1", "3"}) {
+    RunResult r = Check(dir, {"a.txt", "sub/b.txt", "c.txt"}, {std::string("QUILVEN_THREADS=") + threads});
+    EXPECT_EQ(r.Out, "sub/b.txt:1:2: crlf: CR LF line end; the rule is LF\n") << threads;
+  }
+}
+
 TEST(CheckProgram, MalformedEditorConfigIsAFileNotChecked) {
   CheckTree t("root = true\n[*\n");
   t.Put("a.txt", "x\n");
