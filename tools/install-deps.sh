@@ -2,7 +2,8 @@
 # Installs what a fresh Debian machine lacks for the given purpose:
 #   build  - compiler and CMake
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
-#            parser), clang with libFuzzer
+#            parser), clang with libFuzzer, python3 and gettext (the code page
+#            profiles remade from the message catalogues)
 #   bench  - the above, and the tools the benchmark compares against (and
 #            npm, which installs eclint for the check's benchmark)
 #   package - compiler and CMake, and what builds and checks a Debian package
@@ -36,6 +37,8 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; th
   check clang have_cmd clang++
   check mandoc have_cmd mandoc
   check man-db have_cmd man
+  check python3 have_cmd python3
+  check gettext have_cmd msgunfmt
   check libclang-rt-14-dev eval 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || [ "$(uname -m)" != x86_64 ]'
 fi
 if [ "$purpose" = package ]; then
@@ -56,6 +59,11 @@ if [ "$purpose" = bench ]; then
   check time have_file /usr/bin/time
   check moreutils have_cmd isutf8  # the check's benchmark; eclint comes from the npm registry
   check npm have_cmd npm
+  # The detectors the text's kind is measured against.
+  check uchardet have_cmd uchardet
+  check file have_cmd file
+  check python3-chardet have_file /usr/lib/python3/dist-packages/chardet/__init__.py
+  check python3-charset-normalizer have_file /usr/lib/python3/dist-packages/charset_normalizer/__init__.py
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0
