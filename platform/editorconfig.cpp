@@ -1,7 +1,9 @@
 #include "platform/editorconfig.h"
 
 #include <editorconfig/editorconfig.h>
-#include <unistd.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace platform {
 
@@ -20,7 +22,11 @@ bool NoneAbove(EditorConfigCache& cache, const std::string& directory) {
     if (known != cache.NoneAbove.end()) return known->second;
   }
   std::string file = directory == "/" ? "/.editorconfig" : directory + "/.editorconfig";
-  bool none = ::access(file.c_str(), F_OK) != 0 && (directory == "/" || NoneAbove(cache, ParentOf(directory)));
+  // Only a name known not to be there is none: where the look fails
+  // otherwise, the library is asked.
+  struct stat st {};
+  bool absent = ::stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  bool none = absent && (directory == "/" || NoneAbove(cache, ParentOf(directory)));
   std::lock_guard<std::mutex> hold(cache.Lock);
   if (cache.NoneAbove.size() >= EditorConfigCache::MaxDirectories) cache.NoneAbove.clear();
   cache.NoneAbove.emplace(directory, none);
