@@ -5,6 +5,7 @@
 #include "census/census.h"
 #include "census/parallel.h"
 #include "platform/breakkey.h"
+#include "platform/fileinfo.h"
 #include "platform/files.h"
 #include "platform/pathname.h"
 
@@ -28,6 +29,47 @@ LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, i
   engine::AppendSummary(census.Fold, out.Summary);
   step.End = from + out.Summary.Length;
   return step;
+}
+
+namespace {
+
+bool StopWanted(const StopWatch& watch) {
+  if (watch.Stop == nullptr) return platform::BreakRequested();
+  return watch.Stop->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int FeedRegularFile(FileCensus& census, int fd, int64_t at, int64_t size, std::span<uint8_t> buffer,
+                    const StopWatch& watch) {
+  bool ended = false;
+  return FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
+    if (ended) return 0;
+    if (StopWanted(watch)) return -Cancelled;
+    long n = platform::ReadAt(fd, into.data(), into.size(), at);
+    if (n <= 0) return n;
+    at += n;
+    ended = static_cast<size_t>(n) < into.size() && at >= size;
+    return n;
+  });
+}
+
+int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer) {
+  return FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
+    if (platform::BreakRequested()) return -Cancelled;
+    return platform::ReadSome(fd, into.data(), into.size());
+  });
+}
+
+int CountLargeFile(FileCensus& census, int fd, int64_t size, std::span<uint8_t> buffer,
+                   int64_t doneBefore) {
+  const StopWatch main;
+  LargeStep step = CountOnWorkers(census, fd, 0, size, doneBefore);
+  if (platform::BreakRequested()) return Cancelled;
+  if (!step.Ran) return FeedRegularFile(census, fd, 0, size, buffer, main);
+  if (step.Error != 0) return step.Error;
+  if (!step.ReadRest) return 0;
+  return FeedRegularFile(census, fd, size, size, buffer, main);
 }
 
 engine::CensusCounterSet FinishFileCensus(FileCensus& census) {

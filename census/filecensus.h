@@ -10,6 +10,8 @@
 // line for a listed file).
 #pragma once
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -71,6 +73,37 @@ template <typename Read>
 int FeedStream(FileCensus& census, std::span<uint8_t> buffer, Read read) {
   return FeedReads(census.Fold, buffer, read);
 }
+
+// --- A listed file: its census on any thread, every failure a value.
+
+// What asks a census of a listed file to stop: on a worker its flag, on
+// the main thread (no flag) Ctrl-C.
+struct StopWatch {
+  const std::atomic<bool>* Stop = nullptr;
+};
+
+// The error of a census that its watch stopped.
+inline constexpr int Cancelled = ECANCELED;
+
+// The stream step of a regular file, with positional reads from offset at
+// to its end (or the SUB of the stop). A short read that reaches the size
+// the file had when it was opened is its end: a read more would only find
+// nothing (a file that grows while it is read may end anywhere). Returns 0
+// or the errno of a failed read.
+int FeedRegularFile(FileCensus& census, int fd, int64_t at, int64_t size, std::span<uint8_t> buffer,
+                    const StopWatch& watch);
+
+// The stream step of a FIFO, device or socket, on the main thread: what
+// arrives is counted as it comes, and after the SUB of the stop nothing
+// more is waited for.
+int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer);
+
+// A large regular file of that size on the main thread: the large-file
+// step, then the stream step for whatever was appended while the workers
+// counted, as the single input's census does; the whole file with
+// positional reads where no worker can be had.
+int CountLargeFile(FileCensus& census, int fd, int64_t size, std::span<uint8_t> buffer,
+                   int64_t doneBefore);
 
 // The counters of everything counted; with the UTF8 option their verdict.
 engine::CensusCounterSet FinishFileCensus(FileCensus& census);

@@ -1,6 +1,5 @@
 #include "census/manyfiles.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,7 +21,6 @@
 #include "platform/breakkey.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
-#include "platform/fileinfo.h"
 #include "platform/files.h"
 #include "platform/listedfile.h"
 #include "platform/progress.h"
@@ -38,8 +36,6 @@ constexpr size_t OutputBatchSize = size_t{64} << 10;
 // A read of a file counted whole: most listed files fit in one, and each
 // worker's buffer is a good part of the memory it holds.
 constexpr size_t FileReadSize = size_t{32} << 10;
-// A finished read that was not wanted any more.
-constexpr int Cancelled = ECANCELED;
 
 // What every file's census needs, fixed before the first worker starts and
 // only read after.
@@ -70,58 +66,6 @@ struct FileJob {
   // slot of the window allocates for it only while it grows.
   std::string Output;
 };
-
-// Counts are made on the main thread or on a worker; the main thread is
-// asked to stop by Ctrl-C, a worker by its flag.
-struct StopWatch {
-  bool MainThread = false;
-  const std::atomic<bool>* Stop = nullptr;
-};
-
-bool StopWanted(const StopWatch& watch) {
-  if (watch.MainThread) return platform::BreakRequested();
-  return watch.Stop != nullptr && watch.Stop->load(std::memory_order_relaxed);
-}
-
-// Feeds the regular file from offset `at` to its end (or the SUB of the
-// stop). A short read that reaches the size the file had when it was opened
-// is its end: a read more would only find nothing (a file that grows while
-// it is read may end anywhere). Returns 0 or the errno of a failed read.
-int FeedRegular(FileCensus& census, int fd, int64_t at, int64_t size, std::span<uint8_t> buffer,
-                const StopWatch& watch) {
-  bool ended = false;
-  return FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
-    if (ended) return 0;
-    if (StopWanted(watch)) return -Cancelled;
-    long n = platform::ReadAt(fd, into.data(), into.size(), at);
-    if (n <= 0) return n;
-    at += n;
-    ended = static_cast<size_t>(n) < into.size() && at >= size;
-    return n;
-  });
-}
-
-// A FIFO, device or socket, on the main thread: what arrives is counted as
-// it comes, and after the SUB of the stop nothing more is waited for.
-int FeedSpecial(FileCensus& census, int fd, std::span<uint8_t> buffer) {
-  return FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
-    if (platform::BreakRequested()) return -Cancelled;
-    return platform::ReadSome(fd, into.data(), into.size());
-  });
-}
-
-// A large regular file on the range workers, then whatever was appended
-// while they counted, as a single input's census does.
-int FeedLarge(FileCensus& census, const platform::ListedFile& file, std::span<uint8_t> buffer,
-              int64_t doneBefore) {
-  StopWatch main{.MainThread = true};
-  LargeStep step = CountOnWorkers(census, file.Fd, 0, file.Size, doneBefore);
-  if (platform::BreakRequested()) return Cancelled;
-  if (!step.Ran) return FeedRegular(census, file.Fd, 0, file.Size, buffer, main);
-  if (step.Error != 0) return step.Error;
-  if (!step.ReadRest) return 0;
-  return FeedRegular(census, file.Fd, file.Size, file.Size, buffer, main);
-}
 
 // The file's figures and its output from the finished census.
 void FinishJob(FileJob& job, FileCensus& census, int fd, const RunSettings& s) {
@@ -196,7 +140,7 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
   if (file.Kind == platform::ListedKind::Special || large) return JobState::ForMainThread;
   FileCensus census;
   StartFileCensus(census, s.Flags);
-  int error = FeedRegular(census, file.Fd, 0, file.Size, buffer, watch);
+  int error = FeedRegularFile(census, file.Fd, 0, file.Size, buffer, watch);
   return CloseAndFinish(job, census, file.Fd, error, s);
 }
 
@@ -211,7 +155,7 @@ void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefo
   FileCensus census;
   StartFileCensus(census, s.Flags);
   if (job.File.Kind == platform::ListedKind::Regular) {
-    int error = FeedLarge(census, job.File, buffer, doneBefore);
+    int error = CountLargeFile(census, job.File.Fd, job.File.Size, buffer, doneBefore);
     CloseAndFinish(job, census, job.File.Fd, error, s);
     return;
   }
@@ -220,7 +164,7 @@ void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefo
     job.Error = -fd;
     return;
   }
-  int error = FeedSpecial(census, fd, buffer);
+  int error = FeedSpecialFile(census, fd, buffer);
   CloseAndFinish(job, census, fd, error, s);
 }
 
@@ -354,7 +298,7 @@ void FinishOnMainThread(OutputState& out, FileJob& job, std::span<uint8_t> buffe
 
 void RunAlone(FileListReader& reader, OutputState& out, const RunSettings& s) {
   std::vector<uint8_t> buffer(FileReadSize);
-  StopWatch main{.MainThread = true};
+  StopWatch main;
   FileJob job;
   for (;;) {
     if (!ListedNameReady(reader)) Flush(out, {});

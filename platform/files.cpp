@@ -92,6 +92,20 @@ int StatName(const std::string& name, struct stat& st) {
   return IsStandIn(name, st) ? -ENOENT : 0;
 }
 
+int OpenWithStatus(const std::string& name, int flags, struct stat& st, bool untilBreak) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && !(untilBreak && BreakRequested()));
+  if (fd < 0) return -errno;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return -e;
+  }
+  return fd;
+}
+
 namespace {
 
 // A file of its own that no name of the file system leads to, held by a
@@ -116,17 +130,9 @@ int NullDescriptorFacingAway(int fd) {
 int OpenExistingWith(const std::string& name, int mode, int extraFlags) {
   if (NamesClosedStandardDescriptor(name)) return -ENOENT;
   int access = mode == ModeReadOnly ? O_RDONLY : O_RDWR;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), access | extraFlags | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && !BreakRequested());
-  if (fd < 0) return -errno;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return -e;
-  }
+  int fd = OpenWithStatus(name, access | extraFlags, st, true);
+  if (fd < 0) return fd;
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return -EISDIR;

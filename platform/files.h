@@ -92,6 +92,12 @@ std::string PathOfOpenFile(int fd);
 // for any other program: 0, or -errno. Safe on any thread.
 int StatName(const std::string& name, struct stat& st);
 
+// Opens the name with the open flags given (never as the controlling
+// terminal, closed on exec) and fills st with the status of the file
+// opened: the descriptor, or -errno. An interrupted open is made again;
+// with untilBreak, not once Ctrl-C is pending. Safe on any thread.
+int OpenWithStatus(const std::string& name, int flags, struct stat& st, bool untilBreak);
+
 // Closes a descriptor; a failure is a fatal input/output error at 'where'.
 void CloseOrFail(int fd, const char* where);
 
