@@ -101,7 +101,7 @@ JobState CheckListedFile(FileJob& job, std::span<uint8_t> buffer, const CheckSet
   const platform::ListedFile& file = job.File;
   if (file.Kind == platform::ListedKind::Special) return JobState::ForMainThread;
   CheckInput input{.Name = &job.Name.Text, .Fd = file.Fd, .Regular = true, .Size = file.Size,
-                   .Stop = watch.MainThread ? nullptr : watch.Stop};
+                   .Stop = watch.Stop};
   int error = CheckOpenFile(input, c, buffer, job.Output, job.Checked);
   int closeError = platform::CloseListedFile(file.Fd);
   job.Error = error != 0 ? error : closeError;
