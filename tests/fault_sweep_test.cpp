@@ -497,6 +497,12 @@ const std::vector<std::string> NoFailingIo{
     "_Unwind_Resume", "__gmon_start__", "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable",
     // The processor's features as the C library found them at start.
     "__x86_get_cpuid_feature_leaf",
+    // The EditorConfig library of the check: the .editorconfig files are
+    // its own to read, and whatever fails there comes back from
+    // editorconfig_parse as a value, a file the check names as not checked.
+    "editorconfig_parse", "editorconfig_get_error_msg", "editorconfig_handle_init",
+    "editorconfig_handle_destroy", "editorconfig_handle_get_err_file",
+    "editorconfig_handle_get_name_value", "editorconfig_handle_get_name_value_count",
     // The C++ runtime linked into the program: its locks, thread keys and
     // waits, allocation (whose failure is the out-of-memory handler's), the
     // unwinder's search, its entropy for random devices, the processor count,
@@ -506,6 +512,10 @@ const std::vector<std::string> NoFailingIo{
     "pthread_cond_broadcast", "pthread_cond_destroy", "pthread_cond_signal", "pthread_cond_wait",
     "pthread_create", "pthread_detach", "pthread_join", "pthread_getspecific", "pthread_setspecific",
     "pthread_key_create", "pthread_key_delete", "pthread_once", "syscall", "nanosleep", "malloc",
+    // The end of a call of a pure virtual function, which aborts: the C++
+    // runtime's own, taken from the shared one where the build's flags
+    // (sanitizers given by hand) keep it out of the program.
+    "__cxa_pure_virtual",
     "realloc", "arc4random", "getentropy", "get_nprocs", "gettext", "sprintf", "strerror", "strcmp",
     "abort", "fputc", "fputs", "fwrite", "stderr", "_ITM_RU1", "_ITM_RU8",
     "_ITM_addUserCommitAction", "_ITM_memcpyRnWt", "_ITM_memcpyRtWn"};
@@ -524,7 +534,7 @@ TEST(FaultSweepCoverage, EveryFunctionTheProgramImportsIsKnown) {
     ++symbols;
     // The C++ library and the sanitizers' runtime.
     if (StartsWith(name, "_Z") || StartsWith(name, "__asan") || StartsWith(name, "__ubsan") ||
-        StartsWith(name, "__sanitizer") || StartsWith(name, "__lsan"))
+        StartsWith(name, "__sanitizer") || StartsWith(name, "__lsan") || StartsWith(name, "__tsan"))
       continue;
     auto known = [&](const std::vector<std::string>& list) {
       return std::find(list.begin(), list.end(), name) != list.end();
