@@ -26,12 +26,14 @@ check g++ have_cmd g++
 check cmake have_cmd cmake
 check make have_cmd make
 check pkg-config have_cmd pkg-config
+check libgit2-dev have_file /usr/include/git2.h
 if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; then
   check libgtest-dev have_file /usr/include/gtest/gtest.h
   check libgmock-dev have_file /usr/include/gmock/gmock.h
   check libvterm-dev have_file /usr/include/vterm.h
   check nlohmann-json3-dev have_file /usr/include/nlohmann/json.hpp
   check clang have_cmd clang++
+  check git have_cmd git
   check mandoc have_cmd mandoc
   check man-db have_cmd man
   check libclang-rt-14-dev eval 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || [ "$(uname -m)" != x86_64 ]'

@@ -1,0 +1,235 @@
+#include "platform/treewalk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <git2.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+namespace {
+
+// Byte order within each directory: a path's '/' sorts before every byte,
+// so "a/c" (in directory a) comes before "a.b", as a walk of the
+// directories in byte order visits them. Plain string order would not.
+bool WalkOrder(const WalkedName& a, const WalkedName& b) {
+  const std::string& x = a.RelativePath;
+  const std::string& y = b.RelativePath;
+  size_t n = std::min(x.size(), y.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (x[i] == y[i]) continue;
+    auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+    return rank(x[i]) < rank(y[i]);
+  }
+  return x.size() < y.size();
+}
+
+std::string Joined(const std::string& dir, const std::string& relative) {
+  if (!dir.empty() && dir.back() == '/') return dir + relative;
+  return dir + "/" + relative;
+}
+
+WalkSkip SkipOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return WalkSkip::None;
+  if (S_ISLNK(mode)) return WalkSkip::SymbolicLink;
+  if (S_ISDIR(mode)) return WalkSkip::NestedRepository;
+  return WalkSkip::Special;
+}
+
+void Fail(TreeWalk& walk, int error, std::string text) {
+  walk.Error = error;
+  walk.ErrorText = std::move(text);
+}
+
+// Outside a work tree: every name below the directory, in byte order, the
+// directories named `.git` left out and no link followed.
+void WalkPlain(TreeWalk& walk, const std::string& dir, const std::string& relative) {
+  std::string here = relative.empty() ? dir : Joined(dir, relative);
+  DIR* d = opendir(here.c_str());
+  if (d == nullptr) {
+    if (relative.empty()) Fail(walk, errno, std::strerror(errno));
+    else walk.Names.push_back({here, relative, WalkSkip::None, false, GitEol::Unset, errno});
+    return;
+  }
+  std::vector<std::string> entries;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") entries.push_back(std::move(name));
+  }
+  int fd = dirfd(d);
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& name : entries) {
+    std::string path = relative.empty() ? name : relative + "/" + name;
+    struct stat st {};
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      walk.Names.push_back({Joined(dir, path), path, WalkSkip::None, false, GitEol::Unset, errno});
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (name != ".git") WalkPlain(walk, dir, path);
+      continue;
+    }
+    walk.Names.push_back({Joined(dir, path), path, SkipOfMode(st.st_mode)});
+  }
+  closedir(d);
+}
+
+struct GitFree {
+  void operator()(git_repository* r) const { git_repository_free(r); }
+  void operator()(git_index* i) const { git_index_free(i); }
+  void operator()(git_status_list* s) const { git_status_list_free(s); }
+};
+
+std::string GitErrorText() {
+  const git_error* e = git_error_last();
+  return e != nullptr && e->message != nullptr ? e->message : "git's library failed";
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// The names under the prefix that the index holds: what git tracks. A path
+// in conflict stands in the index once per stage; it is one name.
+bool AddTracked(TreeWalk& walk, git_repository* repo, std::vector<WalkedName>& out) {
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) != 0) return false;
+  std::unique_ptr<git_index, GitFree> index(raw);
+  size_t count = git_index_entrycount(index.get());
+  const char* last = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const git_index_entry* e = git_index_get_byindex(index.get(), i);
+    if (e == nullptr || !StartsWith(e->path, walk.PrefixInWorkTree)) continue;
+    if (last != nullptr && std::strcmp(last, e->path) == 0) continue;
+    last = e->path;
+    WalkedName n;
+    n.RelativePath = std::string(e->path).substr(walk.PrefixInWorkTree.size());
+    if (e->mode == GIT_FILEMODE_COMMIT) n.Skip = WalkSkip::NestedRepository;
+    out.push_back(std::move(n));
+  }
+  return true;
+}
+
+// The names under the prefix that git would add: untracked and not ignored
+// by any of the ignore files git reads, as git's own status finds them. A
+// repository of its own inside the tree is one name, ending in '/'.
+bool AddUntracked(TreeWalk& walk, git_repository* repo, std::vector<WalkedName>& out) {
+  git_status_options options;
+  git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
+  options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
+  options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                  GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+  git_status_list* raw = nullptr;
+  if (git_status_list_new(&raw, repo, &options) != 0) return false;
+  std::unique_ptr<git_status_list, GitFree> list(raw);
+  size_t count = git_status_list_entrycount(list.get());
+  for (size_t i = 0; i < count; ++i) {
+    const git_status_entry* e = git_status_byindex(list.get(), i);
+    if (e == nullptr || (e->status & GIT_STATUS_WT_NEW) == 0 || e->index_to_workdir == nullptr)
+      continue;
+    std::string path = e->index_to_workdir->new_file.path;
+    if (!StartsWith(path, walk.PrefixInWorkTree)) continue;
+    WalkedName n;
+    if (!path.empty() && path.back() == '/') {
+      path.pop_back();
+      n.Skip = WalkSkip::NestedRepository;
+    }
+    n.RelativePath = path.substr(walk.PrefixInWorkTree.size());
+    out.push_back(std::move(n));
+  }
+  return true;
+}
+
+// What .gitattributes says of a file: `binary` (which unsets text) or
+// `-text` makes it binary; `eol=lf` or `eol=crlf` its line-end rule.
+void ReadAttributes(git_repository* repo, const std::string& pathInWorkTree, WalkedName& n) {
+  const char* names[] = {"text", "eol"};
+  const char* values[2] = {nullptr, nullptr};
+  if (git_attr_get_many(values, repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, pathInWorkTree.c_str(), 2,
+                        names) != 0)
+    return;
+  n.Binary = GIT_ATTR_IS_FALSE(values[0]);
+  if (GIT_ATTR_HAS_VALUE(values[1])) {
+    if (std::strcmp(values[1], "lf") == 0) n.Eol = GitEol::Lf;
+    else if (std::strcmp(values[1], "crlf") == 0) n.Eol = GitEol::CrLf;
+  }
+}
+
+void WalkGit(TreeWalk& walk, git_repository* repo, const std::string& dir) {
+  std::vector<WalkedName> names;
+  if (!AddTracked(walk, repo, names) || !AddUntracked(walk, repo, names)) {
+    Fail(walk, EIO, GitErrorText());
+    return;
+  }
+  for (WalkedName& n : names) {
+    n.Path = Joined(dir, n.RelativePath);
+    std::string inTree = walk.PrefixInWorkTree + n.RelativePath;
+    if (n.Skip == WalkSkip::None) {
+      struct stat st {};
+      if (lstat((walk.WorkTreeTop + inTree).c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) n.Skip = WalkSkip::Deleted;
+        else n.Error = errno;
+      } else {
+        n.Skip = SkipOfMode(st.st_mode);
+      }
+    }
+    if (n.Skip == WalkSkip::None && n.Error == 0) ReadAttributes(repo, inTree, n);
+  }
+  walk.Names = std::move(names);
+}
+
+}  // namespace
+
+TreeWalk WalkTree(const std::string& dir) {
+  TreeWalk walk;
+  git_libgit2_init();
+  git_repository* raw = nullptr;
+  int opened = git_repository_open_ext(&raw, dir.c_str(), 0, nullptr);
+  std::unique_ptr<git_repository, GitFree> repo(raw);
+  if (opened == 0 && !git_repository_is_bare(repo.get()) &&
+      git_repository_workdir(repo.get()) != nullptr) {
+    std::string top = RealPath(git_repository_workdir(repo.get()));
+    std::string here = RealPath(dir);
+    if (!top.empty() && top.back() != '/') top += '/';
+    if (!here.empty() && here.back() != '/') here += '/';
+    // A directory inside .git is in no work tree git would walk.
+    if (!top.empty() && StartsWith(here, top) && !StartsWith(here.substr(top.size()), ".git/")) {
+      walk.InGitWorkTree = true;
+      walk.WorkTreeTop = top;
+      walk.PrefixInWorkTree = here.substr(top.size());
+      WalkGit(walk, repo.get(), dir);
+    }
+  } else if (opened != 0 && opened != GIT_ENOTFOUND) {
+    Fail(walk, EIO, GitErrorText());
+  }
+  repo.reset();
+  if (!walk.InGitWorkTree && walk.Error == 0) WalkPlain(walk, dir, "");
+  git_libgit2_shutdown();
+  std::stable_sort(walk.Names.begin(), walk.Names.end(), WalkOrder);
+  return walk;
+}
+
+const char* WalkSkipText(WalkSkip skip) {
+  switch (skip) {
+    case WalkSkip::None: break;
+    case WalkSkip::SymbolicLink: return "symbolic link, not followed";
+    case WalkSkip::Special: return "not a regular file";
+    case WalkSkip::NestedRepository: return "a repository of its own";
+    case WalkSkip::Deleted: return "tracked, but deleted in the work tree";
+  }
+  return "";
+}
+
+}  // namespace platform
