@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for the given purpose:
-#   build  - compiler and CMake
+#   build  - compiler and CMake, libgit2 (directories walked as git sees them)
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
 #            parser), clang with libFuzzer
 #   bench  - the above, and the tools the benchmark compares against
