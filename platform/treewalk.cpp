@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 namespace platform {
 namespace {
@@ -49,7 +50,9 @@ void Fail(TreeWalk& walk, int error, std::string text) {
 }
 
 // Outside a work tree: every name below the directory, in byte order, the
-// directories named `.git` left out and no link followed.
+// directories named `.git` left out and no link followed. A directory is
+// read and closed before the walk goes down, so the depth of a tree costs
+// no open descriptors.
 void WalkPlain(TreeWalk& walk, const std::string& dir, const std::string& relative) {
   std::string here = relative.empty() ? dir : Joined(dir, relative);
   DIR* d = opendir(here.c_str());
@@ -58,27 +61,43 @@ void WalkPlain(TreeWalk& walk, const std::string& dir, const std::string& relati
     else walk.Names.push_back({here, relative, WalkSkip::None, false, GitEol::Unset, errno});
     return;
   }
-  std::vector<std::string> entries;
+  struct Entry {
+    std::string Name;
+    int Error = 0;
+    mode_t Mode = 0;
+  };
+  std::vector<Entry> entries;
+  int fd = dirfd(d);
+  errno = 0;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
-    if (name != "." && name != "..") entries.push_back(std::move(name));
-  }
-  int fd = dirfd(d);
-  std::sort(entries.begin(), entries.end());
-  for (const std::string& name : entries) {
-    std::string path = relative.empty() ? name : relative + "/" + name;
+    if (name == "." || name == "..") continue;
     struct stat st {};
-    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      walk.Names.push_back({Joined(dir, path), path, WalkSkip::None, false, GitEol::Unset, errno});
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      if (name != ".git") WalkPlain(walk, dir, path);
-      continue;
-    }
-    walk.Names.push_back({Joined(dir, path), path, SkipOfMode(st.st_mode)});
+    int error = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    entries.push_back({std::move(name), error, st.st_mode});
+    errno = 0;
   }
+  int readError = errno;
   closedir(d);
+  if (readError != 0) {
+    // A directory that could not be read to its end is named, not passed
+    // over as if it held only what was read of it.
+    if (relative.empty()) Fail(walk, readError, std::strerror(readError));
+    else walk.Names.push_back({here, relative, WalkSkip::None, false, GitEol::Unset, readError});
+    return;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
+  for (const Entry& e : entries) {
+    std::string path = relative.empty() ? e.Name : relative + "/" + e.Name;
+    if (e.Error != 0) {
+      walk.Names.push_back({Joined(dir, path), path, WalkSkip::None, false, GitEol::Unset, e.Error});
+    } else if (S_ISDIR(e.Mode)) {
+      if (e.Name != ".git") WalkPlain(walk, dir, path);
+    } else {
+      walk.Names.push_back({Joined(dir, path), path, SkipOfMode(e.Mode)});
+    }
+  }
 }
 
 struct GitFree {
@@ -130,7 +149,13 @@ bool AddUntracked(TreeWalk& walk, git_repository* repo, std::vector<WalkedName>&
   git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
   options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
   options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-                  GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+                  GIT_STATUS_OPT_EXCLUDE_SUBMODULES | GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+  // Below the top, git's status looks at the walked directory alone.
+  std::string below = walk.PrefixInWorkTree.empty()
+                          ? std::string()
+                          : walk.PrefixInWorkTree.substr(0, walk.PrefixInWorkTree.size() - 1);
+  char* pathspec[] = {below.data()};
+  if (!below.empty()) options.pathspec = {pathspec, 1};
   git_status_list* raw = nullptr;
   if (git_status_list_new(&raw, repo, &options) != 0) return false;
   std::unique_ptr<git_status_list, GitFree> list(raw);
@@ -167,15 +192,35 @@ void ReadAttributes(git_repository* repo, const std::string& pathInWorkTree, Wal
   }
 }
 
+// Whether every directory on the way to a tracked file is a directory of
+// the work tree, not a link: git names a file behind a link deleted, and
+// the check must not read through one to files outside the tree. Each
+// directory is looked at once.
+bool ReachedWithoutLinks(const std::string& top, const std::string& inTree,
+                         std::unordered_set<std::string>& realDirectories) {
+  for (size_t slash = inTree.find('/'); slash != std::string::npos;
+       slash = inTree.find('/', slash + 1)) {
+    std::string directory = inTree.substr(0, slash);
+    if (realDirectories.count(directory) != 0) continue;
+    struct stat st {};
+    if (lstat((top + directory).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    realDirectories.insert(std::move(directory));
+  }
+  return true;
+}
+
 void WalkGit(TreeWalk& walk, git_repository* repo, const std::string& dir) {
   std::vector<WalkedName> names;
   if (!AddTracked(walk, repo, names) || !AddUntracked(walk, repo, names)) {
     Fail(walk, EIO, GitErrorText());
     return;
   }
+  std::unordered_set<std::string> realDirectories;
   for (WalkedName& n : names) {
     n.Path = Joined(dir, n.RelativePath);
     std::string inTree = walk.PrefixInWorkTree + n.RelativePath;
+    if (n.Skip == WalkSkip::None && !ReachedWithoutLinks(walk.WorkTreeTop, inTree, realDirectories))
+      n.Skip = WalkSkip::Deleted;
     if (n.Skip == WalkSkip::None) {
       struct stat st {};
       if (lstat((walk.WorkTreeTop + inTree).c_str(), &st) != 0) {

@@ -222,4 +222,21 @@ TEST(TreeWalk, ATrackedFileDeletedFromTheWorkTreeIsNamed) {
   EXPECT_EQ(Find(walk, "kept.txt")->Skip, WalkSkip::None);
 }
 
+// A tracked directory replaced by a link must not lead the walk through the
+// link to files outside the tree, as git, which names them deleted.
+TEST(TreeWalk, ATrackedFileBehindALinkedDirectoryIsNotFollowed) {
+  ScratchDir scratch;
+  GitHome home(scratch);
+  std::string repo = scratch.File("linked");
+  Write(repo + "/d/f.txt", "f\n");
+  Write(scratch.File("elsewhere") + "/f.txt", "outside the tree\n");
+  Shell(repo, "git init -q && git add . && git commit -qm one && rm -r d && ln -s ../elsewhere d");
+  TreeWalk walk = WalkTree(repo);
+  ASSERT_EQ(walk.Error, 0) << walk.ErrorText;
+  ASSERT_TRUE(Find(walk, "d/f.txt") != nullptr);
+  EXPECT_EQ(Find(walk, "d/f.txt")->Skip, WalkSkip::Deleted);
+  std::vector<std::string> git = LsFiles(repo);
+  EXPECT_EQ(Walked(walk), std::set<std::string>(git.begin(), git.end()));
+}
+
 }  // namespace
