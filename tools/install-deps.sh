@@ -2,7 +2,8 @@
 # Installs what a fresh Debian machine lacks for the given purpose:
 #   build  - compiler and CMake, libgit2 (directories walked as git sees them)
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
-#            parser), clang with libFuzzer
+#            parser), python3-jsonschema (the SARIF logs against their
+#            schema), clang with libFuzzer
 #   bench  - the above, and the tools the benchmark compares against
 #   package - compiler and CMake, and what builds and checks a Debian package
 #   cross  - the test set, and the cross compilers for aarch64 and s390x,
@@ -32,6 +33,7 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; th
   check libgmock-dev have_file /usr/include/gmock/gmock.h
   check libvterm-dev have_file /usr/include/vterm.h
   check nlohmann-json3-dev have_file /usr/include/nlohmann/json.hpp
+  check python3-jsonschema eval 'python3 -c "import jsonschema" 2>/dev/null'
   check clang have_cmd clang++
   check git have_cmd git
   check mandoc have_cmd mandoc
