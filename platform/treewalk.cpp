@@ -120,9 +120,26 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+// A name of the work tree with what git knows of it: the mode the index
+// or git's status gives, and whether status saw it changed in a way that
+// only a look at the file can tell (deleted, of another type, in conflict).
+struct GitName {
+  WalkedName Name;
+  unsigned Mode = 0;
+  bool LookAtIt = false;
+};
+
+bool IsGitAttributesPath(std::string_view path) {
+  constexpr std::string_view File = ".gitattributes";
+  return path.size() >= File.size() && path.substr(path.size() - File.size()) == File &&
+         (path.size() == File.size() || path[path.size() - File.size() - 1] == '/');
+}
+
 // The names under the prefix that the index holds: what git tracks. A path
-// in conflict stands in the index once per stage; it is one name.
-bool AddTracked(TreeWalk& walk, git_repository* repo, std::vector<WalkedName>& out) {
+// in conflict stands in the index once per stage; it is one name. Says too
+// whether the index holds a .gitattributes file anywhere.
+bool AddTracked(TreeWalk& walk, git_repository* repo, std::vector<GitName>& out,
+                bool& indexHasAttributes) {
   git_index* raw = nullptr;
   if (git_repository_index(&raw, repo) != 0) return false;
   std::unique_ptr<git_index, GitFree> index(raw);
@@ -130,21 +147,27 @@ bool AddTracked(TreeWalk& walk, git_repository* repo, std::vector<WalkedName>& o
   const char* last = nullptr;
   for (size_t i = 0; i < count; ++i) {
     const git_index_entry* e = git_index_get_byindex(index.get(), i);
-    if (e == nullptr || !StartsWith(e->path, walk.PrefixInWorkTree)) continue;
+    if (e == nullptr) continue;
+    indexHasAttributes = indexHasAttributes || IsGitAttributesPath(e->path);
+    if (!StartsWith(e->path, walk.PrefixInWorkTree)) continue;
     if (last != nullptr && std::strcmp(last, e->path) == 0) continue;
     last = e->path;
-    WalkedName n;
-    n.RelativePath = std::string(e->path).substr(walk.PrefixInWorkTree.size());
-    if (e->mode == GIT_FILEMODE_COMMIT) n.Skip = WalkSkip::NestedRepository;
+    GitName n;
+    n.Name.RelativePath = std::string(e->path).substr(walk.PrefixInWorkTree.size());
+    n.Mode = e->mode;
+    n.LookAtIt = GIT_INDEX_ENTRY_STAGE(e) != 0;
     out.push_back(std::move(n));
   }
   return true;
 }
 
-// The names under the prefix that git would add: untracked and not ignored
-// by any of the ignore files git reads, as git's own status finds them. A
-// repository of its own inside the tree is one name, ending in '/'.
-bool AddUntracked(TreeWalk& walk, git_repository* repo, std::vector<WalkedName>& out) {
+// Through git's status: the names under the prefix that git would add
+// (untracked and not ignored by any of the ignore files git reads; a
+// repository of its own inside the tree one name, ending in '/'), and the
+// tracked names status finds deleted or of another type, which the walk
+// then looks at. A tracked name status does not report is in the work tree
+// as the index has it, so the walk need not look at it again.
+bool AddUntracked(TreeWalk& walk, git_repository* repo, std::vector<GitName>& out) {
   git_status_options options;
   git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
   options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
@@ -159,20 +182,28 @@ bool AddUntracked(TreeWalk& walk, git_repository* repo, std::vector<WalkedName>&
   git_status_list* raw = nullptr;
   if (git_status_list_new(&raw, repo, &options) != 0) return false;
   std::unique_ptr<git_status_list, GitFree> list(raw);
+  std::unordered_set<std::string> changed;
   size_t count = git_status_list_entrycount(list.get());
   for (size_t i = 0; i < count; ++i) {
     const git_status_entry* e = git_status_byindex(list.get(), i);
-    if (e == nullptr || (e->status & GIT_STATUS_WT_NEW) == 0 || e->index_to_workdir == nullptr)
-      continue;
+    if (e == nullptr || e->index_to_workdir == nullptr) continue;
     std::string path = e->index_to_workdir->new_file.path;
     if (!StartsWith(path, walk.PrefixInWorkTree)) continue;
-    WalkedName n;
+    if ((e->status & GIT_STATUS_WT_NEW) == 0) {
+      changed.insert(path.substr(walk.PrefixInWorkTree.size()));
+      continue;
+    }
+    GitName n;
+    n.Mode = e->index_to_workdir->new_file.mode;
     if (!path.empty() && path.back() == '/') {
       path.pop_back();
-      n.Skip = WalkSkip::NestedRepository;
+      n.Name.Skip = WalkSkip::NestedRepository;
     }
-    n.RelativePath = path.substr(walk.PrefixInWorkTree.size());
+    n.Name.RelativePath = path.substr(walk.PrefixInWorkTree.size());
     out.push_back(std::move(n));
+  }
+  if (!changed.empty()) {
+    for (GitName& n : out) n.LookAtIt = n.LookAtIt || changed.count(n.Name.RelativePath) != 0;
   }
   return true;
 }
@@ -192,6 +223,71 @@ void ReadAttributes(git_repository* repo, const std::string& pathInWorkTree, Wal
   }
 }
 
+// Whether a file may be there: what cannot be looked at counts as there.
+bool MayExist(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool SearchPathHolds(int level, const char* name) {
+  git_buf buf = GIT_BUF_INIT;
+  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &buf) != 0) return true;
+  std::string paths(buf.ptr != nullptr ? buf.ptr : "");
+  git_buf_dispose(&buf);
+  for (size_t at = 0; at <= paths.size();) {
+    size_t end = paths.find(GIT_PATH_LIST_SEPARATOR, at);
+    if (end == std::string::npos) end = paths.size();
+    if (end > at && MayExist(paths.substr(at, end - at) + "/" + name)) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Whether any file git reads attributes from is there for the walked
+// names: the system's and the user's attributes files, info/attributes,
+// a .gitattributes in the index or in a directory from the top down to a
+// walked name. Where none is, no name has an attribute, and asking git's
+// library name by name (several system calls each) is left out; where one
+// is, the library answers for every name.
+bool AnyAttributeFile(const TreeWalk& walk, git_repository* repo,
+                      const std::vector<GitName>& names, bool indexHasAttributes) {
+  if (indexHasAttributes) return true;
+  git_buf buf = GIT_BUF_INIT;
+  if (git_repository_item_path(&buf, repo, GIT_REPOSITORY_ITEM_INFO) != 0) return true;
+  std::string info(buf.ptr);
+  git_buf_dispose(&buf);
+  if (MayExist(info + "attributes")) return true;
+  git_config* config = nullptr;
+  if (git_repository_config_snapshot(&config, repo) != 0) return true;
+  int found = git_config_get_path(&buf, config, "core.attributesFile");
+  git_config_free(config);
+  if (found == 0) {
+    std::string path(buf.ptr);
+    git_buf_dispose(&buf);
+    if (MayExist(path)) return true;
+  } else if (found != GIT_ENOTFOUND || SearchPathHolds(GIT_CONFIG_LEVEL_XDG, "attributes")) {
+    return true;
+  }
+  if (SearchPathHolds(GIT_CONFIG_LEVEL_SYSTEM, "gitattributes")) return true;
+  std::unordered_set<std::string> directories;
+  auto look = [&](const std::string& directory) {  // "" or ending in '/'
+    return directories.insert(directory).second &&
+           MayExist(walk.WorkTreeTop + directory + ".gitattributes");
+  };
+  for (size_t slash = 0; slash != std::string::npos;
+       slash = walk.PrefixInWorkTree.find('/', slash + 1)) {
+    if (look(walk.PrefixInWorkTree.substr(0, slash == 0 ? 0 : slash + 1))) return true;
+  }
+  for (const GitName& n : names) {
+    const std::string& path = n.Name.RelativePath;
+    for (size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+      if (look(walk.PrefixInWorkTree + path.substr(0, slash + 1))) return true;
+    }
+  }
+  return false;
+}
+
 // Whether every directory on the way to a tracked file is a directory of
 // the work tree, not a link: git names a file behind a link deleted, and
 // the check must not read through one to files outside the tree. Each
@@ -209,30 +305,52 @@ bool ReachedWithoutLinks(const std::string& top, const std::string& inTree,
   return true;
 }
 
+// Why a name is skipped, from what git knows of it, looking at the file
+// only where git saw it changed or gave a mode of something else.
+void Classify(const std::string& top, const std::string& inTree, const GitName& g, WalkedName& n,
+              std::unordered_set<std::string>& realDirectories) {
+  if (n.Skip != WalkSkip::None) return;
+  if (!ReachedWithoutLinks(top, inTree, realDirectories)) {
+    n.Skip = WalkSkip::Deleted;
+    return;
+  }
+  bool plain = g.Mode == GIT_FILEMODE_BLOB || g.Mode == GIT_FILEMODE_BLOB_EXECUTABLE;
+  if (!g.LookAtIt && plain) return;
+  if (!g.LookAtIt && g.Mode == GIT_FILEMODE_LINK) {
+    n.Skip = WalkSkip::SymbolicLink;
+    return;
+  }
+  if (g.Mode == GIT_FILEMODE_COMMIT) {
+    n.Skip = WalkSkip::NestedRepository;
+    return;
+  }
+  struct stat st {};
+  if (lstat((top + inTree).c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) n.Skip = WalkSkip::Deleted;
+    else n.Error = errno;
+  } else {
+    n.Skip = SkipOfMode(st.st_mode);
+  }
+}
+
 void WalkGit(TreeWalk& walk, git_repository* repo, const std::string& dir) {
-  std::vector<WalkedName> names;
-  if (!AddTracked(walk, repo, names) || !AddUntracked(walk, repo, names)) {
+  std::vector<GitName> names;
+  bool indexHasAttributes = false;
+  if (!AddTracked(walk, repo, names, indexHasAttributes) || !AddUntracked(walk, repo, names)) {
     Fail(walk, EIO, GitErrorText());
     return;
   }
+  bool attributes = AnyAttributeFile(walk, repo, names, indexHasAttributes);
   std::unordered_set<std::string> realDirectories;
-  for (WalkedName& n : names) {
+  walk.Names.reserve(names.size());
+  for (GitName& g : names) {
+    WalkedName& n = g.Name;
     n.Path = Joined(dir, n.RelativePath);
     std::string inTree = walk.PrefixInWorkTree + n.RelativePath;
-    if (n.Skip == WalkSkip::None && !ReachedWithoutLinks(walk.WorkTreeTop, inTree, realDirectories))
-      n.Skip = WalkSkip::Deleted;
-    if (n.Skip == WalkSkip::None) {
-      struct stat st {};
-      if (lstat((walk.WorkTreeTop + inTree).c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) n.Skip = WalkSkip::Deleted;
-        else n.Error = errno;
-      } else {
-        n.Skip = SkipOfMode(st.st_mode);
-      }
-    }
-    if (n.Skip == WalkSkip::None && n.Error == 0) ReadAttributes(repo, inTree, n);
+    Classify(walk.WorkTreeTop, inTree, g, n, realDirectories);
+    if (attributes && n.Skip == WalkSkip::None && n.Error == 0) ReadAttributes(repo, inTree, n);
+    walk.Names.push_back(std::move(n));
   }
-  walk.Names = std::move(names);
 }
 
 }  // namespace

@@ -209,6 +209,44 @@ TEST(TreeWalk, GitAttributesMarkBinaryFilesAndLineEnds) {
   }
 }
 
+// Every file git reads attributes from counts, wherever it is: the walk
+// must not take a tree without a .gitattributes at its top for a tree
+// without attributes.
+TEST(TreeWalk, AttributesComeFromEveryFileGitReadsThemFrom) {
+  ScratchDir scratch;
+  GitHome home(scratch);
+  struct Case {
+    const char* where;
+    const char* setUp;  // run in the repository, which holds d/e/n.dat
+  } cases[] = {
+      {"top", "printf '*.dat -text\\n' >.gitattributes"},
+      {"nested", "printf '*.dat -text\\n' >d/e/.gitattributes"},
+      {"nested and ignored", "printf '*.dat -text\\n' >d/.gitattributes && "
+                             "printf '.gitattributes\\n' >.gitignore"},
+      {"info/attributes", "printf '*.dat -text\\n' >.git/info/attributes"},
+      {"core.attributesFile", "printf '*.dat -text\\n' >../user-attributes && "
+                              "git config core.attributesFile \"$PWD/../user-attributes\""},
+      {"the user's own", "mkdir -p \"$HOME/.config/git\" && "
+                         "printf '*.dat -text\\n' >\"$HOME/.config/git/attributes\""},
+      {"the index alone", "printf '*.dat -text\\n' >d/.gitattributes && git add d/.gitattributes && "
+                          "rm d/.gitattributes"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string repo = scratch.File("attr" + std::to_string(k++));
+    Write(repo + "/d/e/n.dat", "x\n");
+    Shell(repo, std::string("git init -q && ") + c.setUp);
+    TreeWalk walk = WalkTree(repo + "/d");
+    ASSERT_EQ(walk.Error, 0) << walk.ErrorText;
+    const auto* n = Find(walk, "e/n.dat");
+    ASSERT_TRUE(n != nullptr) << c.where;
+    EXPECT_TRUE(n->Binary) << c.where;
+    EXPECT_NE(Shell(repo, "git check-attr text -- d/e/n.dat").find("unset"), std::string::npos)
+        << "git itself, " << c.where;
+    Shell(scratch.Path, "rm -rf \"$HOME/.config\"");
+  }
+}
+
 TEST(TreeWalk, ATrackedFileDeletedFromTheWorkTreeIsNamed) {
   ScratchDir scratch;
   GitHome home(scratch);
