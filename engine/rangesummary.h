@@ -18,7 +18,9 @@
 
 #include "engine/blockcount.h"
 #include "engine/counters.h"
+#include "engine/places.h"
 #include "engine/utf8verdict.h"
+#include "engine/zeroplaces.h"
 
 namespace engine {
 
@@ -52,6 +54,11 @@ struct RangeSummary {
   // The UTF-8 verdict on the same bytes, where the summariser was asked for
   // one; otherwise the verdict on nothing.
   Utf8RangeState Utf8;
+  // The zero bytes by their place, where the summariser was asked for them
+  // (the text's kind); otherwise those of nothing.
+  ZeroPlaces Zeros;
+  // The places of each kind, where the summariser was asked for them.
+  RangePlaces Places;
 
   bool operator==(const RangeSummary&) const = default;
 };
@@ -68,15 +75,25 @@ CensusCounterSet CountersOf(const RangeSummary& whole);
 struct RangeSummariser {
   bool StopAtSub = false;
   bool JudgeUtf8 = false;
+  bool PlaceZeros = false;
   RangeSummary Joined;        // everything before the open range
   // The open range: the bytes fed since the last summary joined.
   RangeSummary Summary;
   CarryState Carry;
   CensusCounterSet Counters;  // the block census of the bytes after the first LF
   bool LeadEscOpen = true;    // no byte but ESC seen yet
+  PlaceScan Places;           // the open range's places, where asked for
 };
 
-void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false);
+void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false,
+                  bool placeZeros = false);
+// Asks for the places too (after StartSummary); startsInput: the bytes fed
+// first begin the input. Each range after the first then needs the bytes
+// beyond its end, fed through FeedPlacesBeyond while PlacesWantBytesBeyond,
+// before the next summary is joined or the summary finished.
+void StartPlaces(RangeSummariser& s, const PlaceSettings& settings, bool startsInput);
+bool PlacesWantBytesBeyond(const RangeSummariser& s);
+void FeedPlacesBeyond(RangeSummariser& s, std::span<const uint8_t> bytes);
 // Adds the next bytes of the range; after the SUB of the stop, nothing.
 void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes);
 // Joins the summary of the range right after everything fed and joined.
@@ -90,6 +107,6 @@ RangeSummary FinishSummary(RangeSummariser& s);
 
 // The summary of one range in one go.
 RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub,
-                            bool judgeUtf8 = false);
+                            bool judgeUtf8 = false, bool placeZeros = false);
 
 }  // namespace engine

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for the given purpose:
-#   build  - compiler and CMake, libgit2 (directories walked as git sees them)
+#   build  - compiler and CMake, libgit2 (directories walked as git sees them),
+#            libeditorconfig (the rules of .editorconfig files)
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
-#            parser), python3-jsonschema (the SARIF logs against their
-#            schema), clang with libFuzzer
+#            parser), clang with libFuzzer, python3 and gettext (the code page
+#            profiles remade from the message catalogues), python3-jsonschema
+#            (the SARIF logs against their schema)
 #   bench  - the above, and the tools the benchmark compares against
 #   package - compiler and CMake, and what builds and checks a Debian package
 #   cross  - the test set, and the cross compilers for aarch64 and s390x,
@@ -28,6 +30,7 @@ check cmake have_cmd cmake
 check make have_cmd make
 check pkg-config have_cmd pkg-config
 check libgit2-dev have_file /usr/include/git2.h
+check libeditorconfig-dev have_file /usr/include/editorconfig/editorconfig.h
 if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; then
   check libgtest-dev have_file /usr/include/gtest/gtest.h
   check libgmock-dev have_file /usr/include/gmock/gmock.h
@@ -38,6 +41,8 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; th
   check git have_cmd git
   check mandoc have_cmd mandoc
   check man-db have_cmd man
+  check python3 have_cmd python3
+  check gettext have_cmd msgunfmt
   check libclang-rt-14-dev eval 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || [ "$(uname -m)" != x86_64 ]'
 fi
 if [ "$purpose" = package ]; then
@@ -56,6 +61,11 @@ if [ "$purpose" = bench ]; then
   check dos2unix have_cmd dos2unix
   check ent have_cmd ent
   check time have_file /usr/bin/time
+  # The detectors the text's kind is measured against.
+  check uchardet have_cmd uchardet
+  check file have_cmd file
+  check python3-chardet have_file /usr/lib/python3/dist-packages/chardet/__init__.py
+  check python3-charset-normalizer have_file /usr/lib/python3/dist-packages/charset_normalizer/__init__.py
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -24,3 +24,7 @@ set(QUILVEN_GIT OFF CACHE BOOL "Walk directories as git sees them, through libgi
 # Debian has no GoogleTest built for the target: its sources are built in
 # the tree, once the project has begun.
 set(CMAKE_PROJECT_quilven_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
+
+# The target's tree has no libeditorconfig: the check reads no .editorconfig
+# there (--check asks for --no-editorconfig).
+set(QUILVEN_EDITORCONFIG OFF CACHE BOOL "Read .editorconfig files for --check (libeditorconfig)" FORCE)
