@@ -20,7 +20,11 @@ enum class WalkSkip {
   Deleted,           // tracked, but gone from the work tree
 };
 
-// The line-end rule `.gitattributes` gives a file through `eol`.
+// The line-end rule `.gitattributes` gives a file through `eol`. git's
+// `core.autocrlf` and `core.eol` are not read: they say what git converts
+// when it writes the work tree or the index, while the check judges the
+// work tree's bytes as they are; `eol` is a statement about the file that
+// the repository itself makes, and so a rule.
 enum class GitEol { Unset, Lf, CrLf };
 
 struct WalkedName {
