@@ -4,13 +4,11 @@
 #include <charconv>
 #include <unordered_map>
 
-#include "census/json.h"
+#include "output/json.h"
 #include "engine/utf8sequence.h"
 
 namespace output {
 namespace {
-
-using census::AppendJsonString;
 
 void AppendNumber(std::string& text, int64_t n) {
   char digits[24];

@@ -3,7 +3,7 @@
 # technical committee's Schemata/sarif-schema-2.1.0.json) by python3's
 # jsonschema.
 add_executable(ci_output_tests ci_output_test.cpp)
-target_link_libraries(ci_output_tests PRIVATE quilven_ci_output quilven_test_scratch
+target_link_libraries(ci_output_tests PRIVATE quilven_output quilven_test_scratch
   GTest::gtest_main)
 target_compile_definitions(ci_output_tests PRIVATE
   QUILVEN_SARIF_SCHEMA="${CMAKE_CURRENT_SOURCE_DIR}/data/sarif-schema-2.1.0.json"
