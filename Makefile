@@ -36,6 +36,7 @@ bench:
 	bash bench/run.sh $(BUILD)
 	bash bench/utf8.sh $(BUILD)
 	bash bench/manyfiles.sh $(BUILD)
+	bash bench/check.sh $(BUILD)
 	bash bench/treewalk.sh $(BUILD)
 
 # A long fuzz run: every target for FUZZ_SECONDS seconds.
