@@ -18,12 +18,13 @@ int64_t BytesAfterFirstBlock(int64_t size) {
 }
 
 void StartFileCensus(FileCensus& census, const output::OptionFlagSet& flags) {
-  engine::StartSummary(census.Fold, flags.Sub, flags.Utf8);
+  engine::StartSummary(census.Fold, flags.Sub, flags.Utf8, flags.Kind);
 }
 
 LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore) {
   const engine::RangeSummariser& fold = census.Fold;
-  ParallelOutcome out = CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8);
+  ParallelOutcome out =
+      CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8, fold.PlaceZeros);
   LargeStep step{.Ran = out.Ran, .Error = out.Error, .ReadRest = out.ReachedEnd};
   if (!out.Ran || out.Error != 0 || platform::BreakRequested()) return step;
   engine::AppendSummary(census.Fold, out.Summary);
@@ -76,6 +77,10 @@ engine::CensusCounterSet FinishFileCensus(FileCensus& census) {
   engine::RangeSummary whole = engine::FinishSummary(census.Fold);
   engine::CensusCounterSet counters = engine::CountersOf(whole);
   if (census.Fold.JudgeUtf8) counters.Utf8 = engine::FinishVerdict(whole.Utf8, counters.CharCount);
+  if (census.Fold.PlaceZeros) {
+    counters.Kind = engine::JudgeTextKind(counters.CharCount, whole.Zeros,
+                                          engine::FinishVerdict(whole.Utf8, counters.CharCount));
+  }
   return counters;
 }
 

@@ -52,8 +52,10 @@ struct ParallelOutcome {
 // error (Error set) or Ctrl-C (platform::BreakRequested) it returns once
 // every worker has stopped, with the summary of the ranges before the fault.
 // doneBefore: the bytes already counted, for the progress line. judgeUtf8:
-// the summaries carry the UTF-8 verdict too.
+// the summaries carry the UTF-8 verdict too; placeZeros: the places of the
+// zero bytes (the text's kind).
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
-                                int64_t doneBefore, bool judgeUtf8 = false);
+                                int64_t doneBefore, bool judgeUtf8 = false,
+                                bool placeZeros = false);
 
 }  // namespace census

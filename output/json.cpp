@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 
 #include "output/figures.h"
+#include "engine/codepages.h"
 #include "engine/utf8sequence.h"
 
 namespace output {
@@ -223,6 +225,56 @@ void WriteUtf8(Writer& w, Nest& document, const engine::Utf8Verdict& v) {
   Close(w, object, '}');
 }
 
+// The text's kind of the KIND option: its name, and each figure where the
+// kind gives it, null where not.
+void WriteKind(Writer& w, Nest& document, const engine::TextKind& k) {
+  bool unicode = k.Form != engine::TextForm::Ascii && k.Form != engine::TextForm::Binary &&
+                 k.Form != engine::TextForm::SingleByte;
+  bool binary = k.Form == engine::TextForm::Binary;
+  Key(w, document, "kind");
+  Nest object = Open(w, '{', 1);
+  StringMember(w, object, "name", engine::TextFormName(k.Form));
+  Key(w, object, "byte_order_mark");
+  if (unicode) {
+    AppendBoolean(w.Text, k.ByteOrderMark);
+  } else {
+    AppendNull(w.Text);
+  }
+  Key(w, object, "binary_reason");
+  if (binary) {
+    AppendJsonString(w.Text, k.Reason == engine::BinaryReason::Nul ? "nul" : "controls");
+  } else {
+    AppendNull(w.Text);
+  }
+  NumberOrNullMember(w, object, "first_nul", k.Reason == engine::BinaryReason::Nul, k.FirstNul);
+  NumberOrNullMember(w, object, "control_bytes", k.Reason == engine::BinaryReason::Controls,
+                     k.ControlBytes);
+  Key(w, object, "code_pages");
+  Nest sets = Open(w, '[', 2);
+  for (size_t i = 0; i < k.ChoiceCount; ++i) {
+    const engine::PageChoice& c = k.Choices[i];
+    Element(w, sets);
+    Nest set = Open(w, '{', 3);
+    Key(w, set, "pages");
+    Nest pages = Open(w, '[', 4);
+    for (size_t p = 0; p < engine::CodePageCount; ++p) {
+      if ((c.Pages >> p & 1) == 0) continue;
+      Element(w, pages, 8);
+      AppendJsonString(w.Text, engine::CodePageNames[p]);
+    }
+    Close(w, pages, ']');
+    StringMember(w, set, "group", engine::LanguageGroups[c.Language]);
+    StringMember(w, set, "language", engine::LanguageCodes[c.Language]);
+    Key(w, set, "score");
+    char score[16];
+    std::snprintf(score, sizeof score, "%.4f", c.Score);
+    w.Text += score;
+    Close(w, set, '}');
+  }
+  Close(w, sets, ']');
+  Close(w, object, '}');
+}
+
 // What every document begins with: the program, its version and the input.
 Nest OpenDocument(Writer& w, const JsonInput& input) {
   Nest document = Open(w, '{', 0);
@@ -318,6 +370,7 @@ void AppendJsonDocument(std::string& text, const engine::CensusCounterSet& count
   // present only when its option is on, so that a document without them
   // reads as before.
   if (flags.Utf8) WriteUtf8(w, document, counters.Utf8);
+  if (flags.Kind) WriteKind(w, document, counters.Kind);
   CloseDocument(w, document);
 }
 
