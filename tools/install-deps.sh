@@ -2,7 +2,9 @@
 # Installs what a fresh Debian machine lacks for the given purpose:
 #   build  - compiler and CMake
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
-#            parser), clang with libFuzzer
+#            parser), clang with libFuzzer, and the Python module's build
+#            and tests (pybind11, Python's headers, pytest, hypothesis,
+#            Dask's distributed scheduler)
 #   bench  - the above, and the tools the benchmark compares against
 #   package - compiler and CMake, and what builds and checks a Debian package
 #   cross  - the test set, and the cross compilers for aarch64 and s390x,
@@ -34,6 +36,11 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; th
   check clang have_cmd clang++
   check mandoc have_cmd mandoc
   check man-db have_cmd man
+  check pybind11-dev have_file /usr/include/pybind11/pybind11.h
+  check python3-dev eval 'ls /usr/include/python3*/Python.h >/dev/null 2>&1'
+  check python3-pytest eval '/usr/bin/python3 -c "import pytest" 2>/dev/null'
+  check python3-hypothesis eval '/usr/bin/python3 -c "import hypothesis" 2>/dev/null'
+  check python3-distributed eval '/usr/bin/python3 -c "import distributed" 2>/dev/null'
   check libclang-rt-14-dev eval 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || [ "$(uname -m)" != x86_64 ]'
 fi
 if [ "$purpose" = package ]; then

@@ -21,3 +21,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${QUILVEN_CROSS_PROCESSOR} -L /usr/${QUIL
 # Debian has no GoogleTest built for the target: its sources are built in
 # the tree, once the project has begun.
 set(CMAKE_PROJECT_quilven_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
+
+# The target's tree has no Python for the module to be built against.
+set(QUILVEN_PYTHON OFF CACHE BOOL "The Python module" FORCE)

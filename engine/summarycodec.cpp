@@ -1,0 +1,104 @@
+#include "engine/summarycodec.h"
+
+#include <array>
+#include <type_traits>
+
+namespace engine {
+namespace {
+
+struct Encoder {
+  std::string& Text;
+
+  void Number(int64_t value) {
+    // Zigzag: small numbers of either sign take few bytes.
+    uint64_t z = (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
+    while (z >= 0x80) {
+      Text += static_cast<char>((z & 0x7F) | 0x80);
+      z >>= 7;
+    }
+    Text += static_cast<char>(z);
+  }
+
+  template <typename T>
+  void operator()(const T& value) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_enum_v<T>) {
+      Text += static_cast<char>(static_cast<uint8_t>(value));
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+      Number(value);
+    } else {
+      for (const auto& element : value) (*this)(element);
+    }
+  }
+};
+
+struct Decoder {
+  std::string_view Bytes;
+  bool Good = true;
+
+  uint8_t Byte() {
+    if (Bytes.empty()) {
+      Good = false;
+      return 0;
+    }
+    uint8_t b = static_cast<uint8_t>(Bytes.front());
+    Bytes.remove_prefix(1);
+    return b;
+  }
+
+  int64_t Number() {
+    uint64_t z = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      uint8_t b = Byte();
+      z |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) return static_cast<int64_t>(z >> 1) ^ -static_cast<int64_t>(z & 1);
+    }
+    Good = false;
+    return 0;
+  }
+
+  template <typename T>
+  void operator()(T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+      uint8_t b = Byte();
+      Good = Good && b <= 1;
+      value = b == 1;
+    } else if constexpr (std::is_same_v<T, uint8_t>) {
+      value = Byte();
+    } else if constexpr (std::is_same_v<T, Utf8State>) {
+      uint8_t b = Byte();
+      Good = Good && b <= Utf8AfterF4;
+      value = static_cast<Utf8State>(b);
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+      value = Number();
+    } else {
+      for (auto& element : value) (*this)(element);
+    }
+  }
+};
+
+// What the joins and the verdict's finish rely on, beyond each value's type.
+bool Plausible(const RangeSummary& s) {
+  const Utf8RangeState& u = s.Utf8;
+  return s.Length >= 0 && s.Census.LeadEscRun >= 0 && s.Census.LeadEscRun <= s.Length &&
+         u.Length >= 0 && u.HeadLength <= 3 && u.HeadLength <= u.Length;
+}
+
+}  // namespace
+
+void AppendEncodedSummary(std::string& text, const RangeSummary& summary) {
+  text += static_cast<char>(SummaryCodecVersion);
+  Encoder encoder{text};
+  ForEachMember(summary, encoder);
+}
+
+bool DecodeSummary(std::string_view bytes, RangeSummary& summary) {
+  Decoder decoder{bytes};
+  if (decoder.Byte() != SummaryCodecVersion) return false;
+  RangeSummary decoded;
+  ForEachMember(decoded, decoder);
+  if (!decoder.Good || !decoder.Bytes.empty() || !Plausible(decoded)) return false;
+  summary = decoded;
+  return true;
+}
+
+}  // namespace engine
