@@ -217,9 +217,39 @@ uint64_t WalkBody(Utf8RangeState& v, const uint8_t* p, size_t from, size_t to, i
 // apart. It only says whether the stretch is valid.
 namespace vec {
 
-constexpr uint8_t TooShort = 1 << 0, TooLong = 1 << 1, Overlong3 = 1 << 2, TooLarge = 1 << 3,
-                  Surrogate = 1 << 4, Overlong2 = 1 << 5, TooLarge1000 = 1 << 6,
-                  Overlong4 = 1 << 6, TwoConts = 1 << 7;
+// The bits of a pair of bytes, each beside the patterns of the first and the
+// second byte it catches: a bit stands in all three lookups (the first
+// byte's high nibble, its low nibble, the second byte's high nibble) exactly
+// for its patterns, so the three ANDed keep the pair's faults.
+constexpr uint8_t TooShort = 1 << 0;   // 11______ 0_______  a lead byte not followed
+                                       // 11______ 11______  by a continuation byte
+constexpr uint8_t TooLong = 1 << 1;    // 0_______ 10______  a continuation after ASCII
+constexpr uint8_t Overlong3 = 1 << 2;  // 11100000 100_____  E0 80..9F
+constexpr uint8_t TooLarge = 1 << 3;   // 11110100 1001____  F4 90..BF: above
+                                       // 11110100 101_____  U+10FFFF
+                                       // 11110101 1001____  F5..FF 90..BF
+                                       // 11110101 101_____
+                                       // 1111011_ 1001____
+                                       // 1111011_ 101_____
+                                       // 11111___ 1001____
+                                       // 11111___ 101_____
+constexpr uint8_t Surrogate = 1 << 4;  // 11101101 101_____  ED A0..BF
+constexpr uint8_t Overlong2 = 1 << 5;  // 1100000_ 10______  C0 or C1, then 80..BF
+// One bit for two patterns: the first byte's low nibble tells them apart
+// (0 for F0, 5 and above for F5..FF), and both are faults, so the lookups
+// need not know which of the two it was.
+constexpr uint8_t TooLarge1000 = 1 << 6;  // 11110101 1000____  F5..FF 80..8F
+                                          // 1111011_ 1000____
+                                          // 11111___ 1000____
+constexpr uint8_t Overlong4 = 1 << 6;     // 11110000 1000____  F0 80..8F
+// Not a fault by itself: a continuation byte after a continuation byte,
+// which is right exactly where the byte is the third or fourth of a long
+// sequence (CheckVector holds it against that).
+constexpr uint8_t TwoConts = 1 << 7;  // 10______ 10______
+static_assert(TooLarge1000 == Overlong4, "the two share one bit");
+
+// The bits decided by the first byte's high nibble alone, which every low
+// nibble lets through.
 constexpr uint8_t Carry = TooShort | TooLong | TwoConts;
 
 // A table of 16 bytes, looked up by a nibble.
@@ -233,6 +263,8 @@ constexpr NibbleTable ByteOneHighTable{
     TooShort | Overlong3 | Surrogate,                                        // 1110____
     TooShort | TooLarge | TooLarge1000 | Overlong4};                         // 1111____
 
+// A low nibble of 5 and above: under the high nibble F, the lead bytes
+// F5..FF, too large whatever continuation byte follows.
 constexpr uint8_t Large = Carry | TooLarge | TooLarge1000;
 constexpr NibbleTable ByteOneLowTable{
     Carry | Overlong3 | Overlong2 | Overlong4,  // ____0000
@@ -244,6 +276,7 @@ constexpr NibbleTable ByteOneLowTable{
     Large | Surrogate,                          // ____1101
     Large, Large};
 
+// The bits whose second byte is any continuation byte, 10______.
 constexpr uint8_t Cont = TooLong | Overlong2 | TwoConts;
 constexpr NibbleTable ByteTwoHighTable{
     TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort, TooShort,  // 0_______

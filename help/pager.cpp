@@ -17,16 +17,18 @@ constexpr std::string_view Indent = "     ";
 constexpr char HighlightSwitch = 2;
 constexpr uint8_t HelpColour = 15;
 
-// The codes a key is tested against, after upper-casing: the first half of
-// an extended key, Esc, N and P.
+// A decision code is a key's code, or for an extended key (a first code of
+// 0) the scan code that follows, upper-cased either way: a scan code that is
+// a small letter's code (Alt-F7 is 'n') pages as the capital does.
 constexpr uint8_t ExtendedKey = 0;
-constexpr uint8_t EscKey = 27;
-constexpr uint8_t NextLetter = 'N';
-constexpr uint8_t PreviousLetter = 'P';
-// Decision codes that page: scan codes of PgUp, Down arrow and PgDn.
-constexpr uint8_t PgUpScan = 73;
-constexpr uint8_t DownScan = 80;
-constexpr uint8_t PgDnScan = 81;
+constexpr uint8_t LeaveHelp = 27;  // Esc
+constexpr uint8_t NextPageLetter = 'N';
+constexpr uint8_t NextPageScan = 81;      // PgDn
+constexpr uint8_t PreviousPageScan = 73;  // PgUp
+// 'P' has no case of its own: its code is the Down arrow's scan code, so
+// the one case turns the page back for both, and the Down arrow pages back.
+constexpr uint8_t PreviousPageLetterOrDownScan = 'P';
+static_assert(PreviousPageLetterOrDownScan == 80, "the Down arrow's scan code");
 
 struct FooterPiece {
   bool High;
@@ -80,7 +82,8 @@ void DrawPage(bool& highlight) {
 }
 
 bool Accepted(uint8_t code) {
-  return code == ExtendedKey || code == EscKey || code == NextLetter || code == PreviousLetter;
+  return code == ExtendedKey || code == LeaveHelp || code == NextPageLetter ||
+         code == PreviousPageLetterOrDownScan;
 }
 
 // False when the page must be drawn again before a key is taken (the
@@ -113,15 +116,15 @@ void GoToNextPage(int16_t pageMark) {
 
 void ActOn(uint8_t decision, int16_t pageMark) {
   switch (decision) {
-    case PgUpScan:
-    case DownScan:
+    case PreviousPageScan:
+    case PreviousPageLetterOrDownScan:
       GoToPreviousPage(pageMark);
       break;
-    case PgDnScan:
-    case NextLetter:
+    case NextPageScan:
+    case NextPageLetter:
       GoToNextPage(pageMark);
       break;
-    case EscKey:
+    case LeaveHelp:
       LineIndex = EndMark;
       platform::WriteLineEnd();
       break;

@@ -5,8 +5,8 @@ target_link_libraries(census_test_support PUBLIC quilven_census_reference quilve
 
 add_executable(census_tests
   census_reader_test.cpp
+  census_reader_boundary_test.cpp
   census_differential_test.cpp
-  census_range_test.cpp
   report_format_test.cpp
   report_layout_test.cpp
   json_document_test.cpp)

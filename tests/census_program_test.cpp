@@ -17,6 +17,7 @@
 
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST(CensusProgram, ReportFileReceivesTheWholeReport) {
   EXPECT_EQ(o.ExitCode, 0) << o.Err;
   EXPECT_EQ(o.Out, "");
   std::string path, body;
-  SplitReport(censustest::ReadFileBytes(dir.File("Report.txt")), path, body);
+  SplitReport(testing_support::ReadWholeFile(dir.File("Report.txt")), path, body);
   EXPECT_EQ(path, input);
   EXPECT_EQ(body, censustest::WorkedExampleBody);
 }

@@ -13,6 +13,7 @@
 #include "census/reference.h"
 #include "census/report.h"
 #include "platform/textstream.h"
+#include "tests/whole_file.h"
 
 namespace censustest {
 
@@ -20,11 +21,6 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void CensusOfFile(const std::string& path) {
@@ -120,7 +116,7 @@ std::string CaptureReportOutput(void (*write)()) {
   platform::StreamBind(census::ReportOutput, fd, true);
   write();
   platform::StreamClose(census::ReportOutput);
-  return ReadFileBytes(path);
+  return testing_support::ReadWholeFile(path);
 }
 
 }  // namespace censustest

@@ -1,5 +1,5 @@
-// Helpers shared by the census and report tests: a scratch directory, whole
-// files as byte strings, and a census and report taken through the
+// Helpers shared by the census and report tests: a scratch directory, a
+// file written from a byte string, and a census and report taken through the
 // program's own module functions.
 #pragma once
 
@@ -15,7 +15,6 @@ namespace censustest {
 using testing_support::ScratchDir;
 
 void WriteFileBytes(const std::string& path, const std::string& bytes);
-std::string ReadFileBytes(const std::string& path);
 
 // Opens the named file as the input, runs the production census, closes.
 void CensusOfFile(const std::string& path);

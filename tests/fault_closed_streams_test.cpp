@@ -15,6 +15,7 @@
 
 #include "tests/pty_launcher.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ struct Ended {
   int ExitCode = -1;
   std::string Out, Err, Terminal, FaultLog;
 };
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ClosedAtStart : public ::testing::Test {
  protected:
@@ -62,7 +58,7 @@ class ClosedAtStart : public ::testing::Test {
       *into = testing_support::ReadArriving(fd, 0, 0);
       ::close(fd);
     }
-    ended.FaultLog = ReadWhole(dir + "/fault.log");
+    ended.FaultLog = testing_support::ReadWholeFile(dir + "/fault.log");
     return ended;
   }
 

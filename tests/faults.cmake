@@ -9,7 +9,7 @@ target_link_options(quilven_fault_inject PRIVATE -fno-sanitize=all)
 target_link_libraries(quilven_fault_inject PRIVATE ${CMAKE_DL_LIBS})
 
 if(TARGET quilven_test_pty)
-  add_executable(fault_sweep_tests fault_sweep.cpp)
+  add_executable(fault_sweep_tests fault_sweep_test.cpp)
   target_compile_definitions(fault_sweep_tests PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>"
     QUILVEN_FAULT_LIBRARY="$<TARGET_FILE:quilven_fault_inject>")
   target_link_libraries(fault_sweep_tests PRIVATE quilven_test_pty quilven_test_scratch GTest::gtest_main)

@@ -21,6 +21,7 @@
 #include "census/json.h"
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -310,12 +311,12 @@ TEST(JsonProgram, TheSwitchBeforeEndOfOptionsOnly) {
   o = RunProgram(InDirectory({"in.txt", "--", "--json"}, dir.Path));
   EXPECT_EQ(o.ExitCode, 0) << o.Err;
   EXPECT_EQ(o.Out, "");
-  EXPECT_TRUE(censustest::ReadFileBytes(dir.File("--json")).starts_with(" QUILVEN"));
+  EXPECT_TRUE(testing_support::ReadWholeFile(dir.File("--json")).starts_with(" QUILVEN"));
 
   // A report file named beside --json receives the document.
   o = RunProgram(InDirectory({"in.txt", "out.json", "--json"}, dir.Path));
   EXPECT_EQ(o.Out, "");
-  EXPECT_EQ(json::parse(censustest::ReadFileBytes(dir.File("out.json")))["total_bytes"], 5);
+  EXPECT_EQ(json::parse(testing_support::ReadWholeFile(dir.File("out.json")))["total_bytes"], 5);
 }
 
 // Every failure ends exactly as it does without --json: the same lines on

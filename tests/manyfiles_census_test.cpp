@@ -25,6 +25,7 @@
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
 #include "tests/pty_launcher.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ class ManyFiles : public testing::Test {
     ::close(listFd);
     ::close(outFd);
     ::close(errFd);
-    run.Out = censustest::ReadFileBytes(dir_.File("out"));
-    run.Err = censustest::ReadFileBytes(dir_.File("err"));
+    run.Out = testing_support::ReadWholeFile(dir_.File("out"));
+    run.Err = testing_support::ReadWholeFile(dir_.File("err"));
     return run;
   }
 

@@ -1,6 +1,6 @@
 # The byte map: its parts, the program's map redirected against the golden
 # map in tests/data, and the map at a pseudo-terminal read through libvterm.
-add_executable(map_tests map_test.cpp)
+add_executable(map_tests bytemap_test.cpp)
 target_link_libraries(map_tests PRIVATE census_test_support GTest::gtest_main)
 gtest_discover_tests(map_tests)
 

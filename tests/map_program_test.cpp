@@ -8,6 +8,7 @@
 
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string CraftedBytes() {
 }
 
 std::string Golden(const std::string& name) {
-  return censustest::ReadFileBytes(std::string(QUILVEN_SOURCE_DIR) + "/tests/data/" + name);
+  return testing_support::ReadWholeFile(std::string(QUILVEN_SOURCE_DIR) + "/tests/data/" + name);
 }
 
 std::string PathLine(const std::string& path) {
@@ -65,7 +66,7 @@ TEST(MapRedirected, PlainTextAsTheGoldenMap) {
   // "--".
   spec.Args = {"--map", input, dir.File("map.txt")};
   ASSERT_EQ(RunProgram(spec).ExitCode, 0);
-  EXPECT_EQ(censustest::ReadFileBytes(dir.File("map.txt")), piped.Out);
+  EXPECT_EQ(testing_support::ReadWholeFile(dir.File("map.txt")), piped.Out);
 }
 
 TEST(MapRedirected, OptionsApplyAsToTheReport) {

@@ -11,7 +11,7 @@
 #include "census/bytemap.h"
 #include "platform/glyphs.h"
 #include "tests/census_support.h"
-#include "tests/help_vterm.h"
+#include "tests/terminal_screen.h"
 #include "tests/pty_launcher.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "tests/census_support.h"
 #include "tests/counters_compare.h"
 #include "tests/reference_harness.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(ParallelCensus, ReadErrorIsOneFatalLineOnceEveryWorkerStopped) {
   Parallel.MinRangeSize = 64 << 10;
   platform::ReadAtFaultHook = [](int64_t offset) { return SlowRead(offset, 1 << 20, -1); };
   EXPECT_EXIT(CensusInChildWritingTo(input, out, 2), testing::ExitedWithCode(EIO), "");
-  EXPECT_EQ(censustest::ReadFileBytes(out), "Runtime error 005 at read input.\r\n");
+  EXPECT_EQ(testing_support::ReadWholeFile(out), "Runtime error 005 at read input.\r\n");
 }
 
 TEST_F(ParallelCensus, CtrlCStopsEveryWorker) {
@@ -209,7 +210,7 @@ TEST_F(ParallelCensus, CtrlCStopsEveryWorker) {
   Parallel.WorkerReadSize = 512;
   platform::ReadAtFaultHook = [](int64_t offset) { return SlowRead(offset, INT64_MAX, 50); };
   EXPECT_EXIT(CensusInChildWritingTo(input, out, 1), testing::ExitedWithCode(255), "");
-  EXPECT_EQ(censustest::ReadFileBytes(out), "");
+  EXPECT_EQ(testing_support::ReadWholeFile(out), "");
 }
 
 TEST(WorkerCount, WholeNumbersFromOneToTheMaximum) {

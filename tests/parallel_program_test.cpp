@@ -14,6 +14,7 @@
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
 #include "tests/pty_launcher.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ SlowPipeRun FeedSlowly(const std::string& report, double seconds) {
   result.CursorColumn = vt::Cursor(term).first - 1;
   vt::Close(term);
   testing_support::ClosePty(pty);
-  result.Report = censustest::ReadFileBytes(report);
+  result.Report = testing_support::ReadWholeFile(report);
   return result;
 }
 

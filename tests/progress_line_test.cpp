@@ -19,6 +19,7 @@
 #include "platform/progress.h"
 #include "tests/pty_launcher.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -127,14 +128,10 @@ class ProgressLine : public ::testing::Test {
     return testing_support::ExitCodeOf(*status);
   }
 
-  std::string Report() {
-    std::ifstream in(dir.File("report.txt"), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Report() { return testing_support::ReadWholeFile(dir.File("report.txt")); }
 
   char JobState() {
-    std::ifstream stat("/proc/" + std::to_string(program.Job) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), {});
+    std::string all = testing_support::ReadWholeFile("/proc/" + std::to_string(program.Job) + "/stat");
     size_t close = all.rfind(')');
     return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
   }

@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <vector>
 
-#include "tests/help_vterm.h"
+#include "tests/terminal_screen.h"
 
 namespace testing_support {
 

@@ -1,5 +1,5 @@
 # Fault tests of the whole program.
-add_executable(reliability_tests reliability_faults.cpp)
+add_executable(reliability_tests reliability_program_test.cpp)
 target_link_libraries(reliability_tests PRIVATE quilven_test_runner quilven_test_scratch GTest::gtest_main)
 add_dependencies(reliability_tests quilven)
 gtest_discover_tests(reliability_tests DISCOVERY_TIMEOUT 30)

@@ -10,6 +10,7 @@
 #include "census/driver.h"
 #include "census/report.h"
 #include "tests/census_support.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST(ReportOutputDeathTest, FullDeviceIsFatalWithCode101) {
   std::string messages = dir.File("stderr");
   for (size_t bytes : {size_t{10}, size_t{10000}}) {
     EXPECT_EXIT(WriteToFullDevice(messages, bytes), testing::ExitedWithCode(101), "");
-    EXPECT_EQ(censustest::ReadFileBytes(messages), "Runtime error 101 at write report.\r\n");
+    EXPECT_EQ(testing_support::ReadWholeFile(messages), "Runtime error 101 at write report.\r\n");
   }
 }
 

@@ -8,12 +8,12 @@ if(TARGET quilven_test_pty)
 
   # The real program with its streams on a pseudo-terminal, the screen read
   # through libvterm; the reports it has always written are in tests/data.
-  add_executable(terminal_e2e_test terminal_e2e.cpp)
-  target_link_libraries(terminal_e2e_test PRIVATE quilven_test_pty quilven_test_scratch GTest::gtest_main)
-  target_compile_definitions(terminal_e2e_test PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>"
+  add_executable(terminal_program_test terminal_program_test.cpp)
+  target_link_libraries(terminal_program_test PRIVATE quilven_test_pty quilven_test_scratch GTest::gtest_main)
+  target_compile_definitions(terminal_program_test PRIVATE QUILVEN_BINARY="$<TARGET_FILE:quilven>"
     QUILVEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_dependencies(terminal_e2e_test quilven)
-  gtest_discover_tests(terminal_e2e_test)
+  add_dependencies(terminal_program_test quilven)
+  gtest_discover_tests(terminal_program_test)
 
   # Ctrl-C typed at the terminal the census reads: one "^C" on the screen.
   add_executable(break_terminal_test break_terminal_test.cpp)

@@ -20,6 +20,7 @@
 
 #include "tests/program_runner.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,6 @@ struct ShellResult {
   bool TimedOut = false;
   std::string Out, Err;
 };
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Runs the command with bash in dir, Q naming the program and T the
 // directory. Output goes to files, so that a process left in the background
@@ -73,8 +69,8 @@ ShellResult RunShell(const std::string& command, const std::string& dir, int tim
   }
   kill(-pid, SIGKILL);  // whatever the command left running
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.Out = ReadWhole(outPath);
-  result.Err = ReadWhole(errPath);
+  result.Out = testing_support::ReadWholeFile(outPath);
+  result.Err = testing_support::ReadWholeFile(errPath);
   return result;
 }
 

@@ -38,6 +38,7 @@
 
 #include "tests/pty_launcher.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -113,11 +114,6 @@ struct Result {
   bool Hit = false;
   std::map<std::string, long> Calls;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 bool SameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
@@ -200,8 +196,8 @@ class Sweep {
       testing_support::ClosePty(pty);
     }
     r.ReportExists = fs::exists(dir_ + "/report.txt");
-    if (r.ReportExists) r.Report = ReadFile(dir_ + "/report.txt");
-    std::istringstream log(ReadFile(dir_ + "/fault.log"));
+    if (r.ReportExists) r.Report = testing_support::ReadWholeFile(dir_ + "/report.txt");
+    std::istringstream log(testing_support::ReadWholeFile(dir_ + "/fault.log"));
     std::string word, function;
     long count = 0;
     while (log >> word) {

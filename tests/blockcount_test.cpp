@@ -105,7 +105,7 @@ std::vector<size_t> RandomCuts(std::mt19937& rng, size_t size, size_t count) {
   return cuts;
 }
 
-TEST(FastCensus, EdgeInputsAtEverySplit) {
+TEST(BlockCount, EdgeInputsAtEverySplit) {
   const std::string cases[] = {
       "",
       "\n",
@@ -140,7 +140,7 @@ TEST(FastCensus, EdgeInputsAtEverySplit) {
 
 // Blocks of one size throughout: the sizes around the vector widths cover
 // every tail of the scans.
-TEST(FastCensus, FixedBlockSizes) {
+TEST(BlockCount, FixedBlockSizes) {
   std::mt19937 rng(7);
   const size_t sizes[] = {1,  2,  3,   7,   8,   9,   15,  16,   17,   31,   32,   33,
                           63, 64, 65,  127, 128, 129, 255, 256,  257,  1000, 4096, 8191,
@@ -153,7 +153,7 @@ TEST(FastCensus, FixedBlockSizes) {
   }
 }
 
-TEST(FastCensus, RandomInputsAndSplits) {
+TEST(BlockCount, RandomInputsAndSplits) {
   std::mt19937 rng(12345);
   std::uniform_int_distribution<size_t> size(0, 3000);
   std::uniform_int_distribution<size_t> cutCount(0, 12);
@@ -168,7 +168,7 @@ TEST(FastCensus, RandomInputsAndSplits) {
 // Inputs that send each scan its own way: long lines (memchr), short and
 // empty lines (mask walk, whole masks of LF), dense and sparse ESC, runs of
 // one value, a CR just before an LF where masks and mask batches meet.
-TEST(FastCensus, ShapesThatChooseTheScans) {
+TEST(BlockCount, ShapesThatChooseTheScans) {
   std::mt19937 rng(99);
   auto repeat = [](const std::string& unit, size_t times) {
     std::string s;
@@ -216,7 +216,7 @@ namespace {
 // The fuzz target once found the ESC walk reading the byte after a block
 // that ends inside a 64-byte word. Each input here is an allocation of its
 // own exact size, so the sanitizer build catches any such read.
-TEST(FastCensus, ReadsNoByteBeyondTheBlock) {
+TEST(BlockCount, ReadsNoByteBeyondTheBlock) {
   for (size_t size = 1; size <= 200; ++size) {
     for (size_t escEvery : {1, 2, 3, 7}) {
       std::unique_ptr<uint8_t[]> block(new uint8_t[size]);

@@ -12,18 +12,12 @@
 
 #include "tests/program_runner.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 using testing_support::RunResult;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -120,7 +114,7 @@ TEST_F(Program, ArgumentsBeginningWithADashAreSwitchesOrRefused) {
       EXPECT_FALSE(Exists(work_ + "/" + arg)) << arg;
     }
   }
-  EXPECT_EQ(ReadWhole(work_ + "/-E"), "x");  // neither counted nor truncated
+  EXPECT_EQ(testing_support::ReadWholeFile(work_ + "/-E"), "x");  // neither counted nor truncated
 
   // The file is named as "./-E" or after "--"; a file "-" counts as any.
   std::ofstream(work_ + "/-", std::ios::binary) << "yz";
@@ -138,7 +132,7 @@ TEST_F(Program, ArgumentsBeginningWithADashAreSwitchesOrRefused) {
   }
   RunResult toFile = Run({"in.txt", "--", "-report"});
   EXPECT_EQ(toFile.ExitCode, 0);
-  EXPECT_NE(ReadWhole(work_ + "/-report").find(" Total:           14 chars"), std::string::npos);
+  EXPECT_NE(testing_support::ReadWholeFile(work_ + "/-report").find(" Total:           14 chars"), std::string::npos);
 }
 
 TEST_F(Program, AcceptedCommandLinesEndWithExitCode0) {
@@ -199,7 +193,7 @@ TEST_F(Program, TheReportFileIsNeverTheInputFile) {
     RunResult o = Run({"in.txt", report}, work_ + "/in.txt");
     EXPECT_EQ(o.ExitCode, 2);
     EXPECT_EQ(o.Err, std::string("Parameters: Report file is the input file: ") + report + "\r\n");
-    EXPECT_EQ(ReadWhole(work_ + "/in.txt"), InputText);
+    EXPECT_EQ(testing_support::ReadWholeFile(work_ + "/in.txt"), InputText);
   }
 }
 

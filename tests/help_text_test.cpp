@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "help/helpfile.h"
+#include "tests/whole_file.h"
 
 namespace {
 
-std::string ReadBytes(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ShippedHelpFile, LinesEndWithCrLf) {
-  std::string bytes = ReadBytes(QUILVEN_HELP_FILE);
+  std::string bytes = testing_support::ReadWholeFile(QUILVEN_HELP_FILE);
   ASSERT_FALSE(bytes.empty());
   ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -69,12 +65,12 @@ TEST(ShippedHelpFile, FitsTheScreenAndTheStore) {
 // The help file is built from its source with the program's version put in;
 // every other byte, CR LF and code page 865 letters among them, stays.
 TEST(ShippedHelpFile, IsItsSourceWithTheVersionPutIn) {
-  std::string source = ReadBytes(QUILVEN_HELP_SOURCE);
+  std::string source = testing_support::ReadWholeFile(QUILVEN_HELP_SOURCE);
   const std::string mark = "@PROJECT_VERSION@";
   ASSERT_NE(source.find(mark), std::string::npos);
   for (size_t at = source.find(mark); at != std::string::npos; at = source.find(mark, at))
     source.replace(at, mark.size(), QUILVEN_VERSION);
-  std::string built = ReadBytes(QUILVEN_HELP_FILE);
+  std::string built = testing_support::ReadWholeFile(QUILVEN_HELP_FILE);
   EXPECT_EQ(built, source);
   EXPECT_EQ(built.substr(0, built.find(" - ")), "\x02QUILVEN " QUILVEN_VERSION "\x02");
 }

@@ -20,6 +20,7 @@
 #include "tests/program_runner.h"
 #include "tests/pty_launcher.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ class HelpOnTerminal : public ::testing::Test {
 
   // The state letter of the job in /proc: 'T' when stopped.
   char JobState() {
-    std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), {});
+    std::string all = testing_support::ReadWholeFile("/proc/" + std::to_string(job) + "/stat");
     size_t close = all.rfind(')');
     return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
   }
@@ -413,8 +413,7 @@ TEST_F(HelpOnTerminal, HangUpEndsTheHelp) {
   // after it cannot reach a terminal that hung up, which is reported.
   EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(ExitCode(status), 5);
-  std::ifstream err(stderrPath);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "Runtime error 005 at write console.\r\n");
+  EXPECT_EQ(testing_support::ReadWholeFile(stderrPath), "Runtime error 005 at write console.\r\n");
 }
 
 // Without a controlling terminal: plain text on standard output, messages on

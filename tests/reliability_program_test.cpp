@@ -13,6 +13,7 @@
 
 #include "tests/program_runner.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace fs = std::filesystem;
 using testing_support::RunProgram;
@@ -31,10 +32,7 @@ class Faults : public ::testing::Test {
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  static std::string Read(const std::string& path) { return testing_support::ReadWholeFile(path); }
   RunResult Run(std::vector<std::string> args) {
     RunSpec setup;
     setup.Args = std::move(args);

@@ -31,7 +31,7 @@ void ExpectAgreeOnFile(const std::string& path, const std::string& what) {
   }
 }
 
-TEST(FastFileCensus, EqualsTheReferenceAcrossReadBoundaries) {
+TEST(CensusOfFile, EqualsTheReferenceAcrossReadBoundaries) {
   censustest::ScratchDir dir;
   std::string path = dir.File("input");
   std::mt19937 rng(2024);
@@ -58,7 +58,7 @@ TEST(FastFileCensus, EqualsTheReferenceAcrossReadBoundaries) {
   census::OptionFlags = saved;
 }
 
-TEST(FastFileCensus, EqualsTheReferenceForSizesAroundTheReads) {
+TEST(CensusOfFile, EqualsTheReferenceForSizesAroundTheReads) {
   censustest::ScratchDir dir;
   std::string path = dir.File("input");
   std::mt19937 rng(7);

@@ -1,4 +1,5 @@
-// A terminal emulator screen for tests: bytes in, cells out.
+// The screen of a terminal emulator, shared by every test that reads what
+// the program shows at a terminal: bytes in, cells out.
 #pragma once
 
 #include <string>

@@ -18,6 +18,7 @@
 #include "platform/glyphs.h"
 #include "tests/pty_launcher.h"
 #include "tests/scratch_dir.h"
+#include "tests/whole_file.h"
 
 namespace {
 
@@ -101,11 +102,6 @@ Seen RunOnPty(const PtyRun& run) {
   return seen;
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -155,7 +151,7 @@ std::string InputFor(const Expected& e, const ScratchDir& dir) {
 }
 
 std::string Golden(const Expected& e) {
-  return ReadBytes(std::string(QUILVEN_SOURCE_DIR) + "/tests/data/" + e.Golden);
+  return testing_support::ReadWholeFile(std::string(QUILVEN_SOURCE_DIR) + "/tests/data/" + e.Golden);
 }
 
 vt::Terminal ScreenOf(const std::string& bytes, int rows) {
@@ -270,7 +266,7 @@ TEST(ReportRedirected, ByteForByteAsBeforeInFilesPipesAndReportFiles) {
 
     run.StdoutFile = dir.File("stdout.txt");
     EXPECT_EQ(RunOnPty(run).ExitCode, 0);
-    check(ReadBytes(run.StdoutFile), "file");
+    check(testing_support::ReadWholeFile(run.StdoutFile), "file");
 
     // A report file stays raw while standard output is a terminal.
     run.StdoutFile.clear();
@@ -279,7 +275,7 @@ TEST(ReportRedirected, ByteForByteAsBeforeInFilesPipesAndReportFiles) {
     Seen seen = RunOnPty(run);
     EXPECT_EQ(seen.ExitCode, 0);
     EXPECT_EQ(seen.Terminal, "");
-    check(ReadBytes(dir.File("report.txt")), "report file");
+    check(testing_support::ReadWholeFile(dir.File("report.txt")), "report file");
 
     // So does a report file that is itself a terminal.
     run.StdoutOnTerminal = false;

@@ -6,7 +6,7 @@
 
 #include "platform/glyphs.h"
 #include "platform/screen.h"
-#include "tests/help_vterm.h"
+#include "tests/terminal_screen.h"
 
 namespace {
 
