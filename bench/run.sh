@@ -2,9 +2,11 @@
 # The benchmark of `make bench`: makes its own input files in a temporary
 # directory and prints, for each, the whole-process throughput of
 # `quilven FILE /E /T` on every processor it uses, on one worker and on two,
-# beside the tools a user would reach for and a bare byte-histogram loop
-# (the ceiling for counting on one core), with medians of several runs,
-# ratios and the peak RSS of each.
+# and on one worker through each path of the engine this processor has
+# besides its best (AVX2, SSE2, portable), beside the tools a user would
+# reach for and a bare byte-histogram loop (the ceiling for counting on one
+# core), with medians of several runs, ratios and the peak RSS of each. It
+# says which processor features it found and which paths ran.
 #
 #   bash bench/run.sh [BUILD_DIR]
 # Settings: BENCH_MIB (size of each file, default 256), BENCH_RUNS (runs per
@@ -32,6 +34,19 @@ fi
 # The program's own default: the processors it may use, at most 16.
 workers=$((processors < 16 ? processors : 16))
 
+# The engine's paths: the program takes the best this processor has; the
+# builds of bench/ take the others it has, on one worker each.
+features=$build/bench/quilven_features
+bench_require "$features"
+has() { [ "$("$features" "$1")" = yes ]; }
+if has avx512; then native_path="AVX-512"; elif has avx2; then native_path="AVX2"
+elif [ "$(uname -m)" = x86_64 ]; then native_path="SSE2"; else native_path="portable"; fi
+path_names=() path_programs=()
+has avx512 && path_names+=("AVX2") && path_programs+=("$build/bench/quilven_no_avx512")
+has avx2 && path_names+=("SSE2") && path_programs+=("$build/bench/quilven_sse2_only")
+[ "$native_path" != portable ] && path_names+=("portable") && path_programs+=("$build/bench/quilven_portable_scan")
+bench_require "${path_programs[@]}"
+
 dir=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/quilven-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
@@ -54,6 +69,7 @@ bytes=$((mib * 1024 * 1024))
 
 names=("quilven, $workers workers" "quilven, 1 worker" "quilven, 2 workers" "bare histogram" "wc -l"
   "wc -c" "LC_ALL=C wc -L" "dos2unix -i" "ent -c")
+for name in "${path_names[@]}"; do names+=("1 worker, $name path"); done
 command_for() {  # index, file
   case $1 in
     0) echo "$quilven $2 /E /T" ;;
@@ -65,8 +81,14 @@ command_for() {  # index, file
     6) echo "env LC_ALL=C wc -L $2" ;;
     7) echo "dos2unix -i $2" ;;
     8) echo "ent -c $2" ;;
+    *) echo "env QUILVEN_THREADS=1 ${path_programs[$1 - 9]} $2 /E /T" ;;
   esac
 }
+# The index of the one-worker census on the AVX2 path, the processors most
+# people have: the program's own where this processor has no AVX-512.
+avx2_index=
+[ "$native_path" = AVX2 ] && avx2_index=1
+[ "$native_path" = AVX-512 ] && avx2_index=9
 pin_for() {  # index: the parallel census on every processor, two workers on two
   case $1 in
     0) ;;
@@ -88,12 +110,17 @@ if [ ${#pin[@]} -gt 0 ]; then
 fi
 echo "GB/s = 10^9 bytes per second of whole-process wall time; 'vs quilven' = time of the tool / time of quilven on $workers workers."
 echo "Load when the runs began: $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null) on $processors processors."
+echo "Processor: $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//')"
+echo "Its features for the engine: $("$features")"
+echo "quilven takes the $native_path path;${path_names[*]:+ the ${path_names[*]} paths run too, on one worker, from the builds of bench/ (quilven_no_avx512, quilven_sse2_only, quilven_portable_scan).}"
+has avx512 || echo "The AVX-512 path is not run: this processor lacks it."
+has avx2 || echo "The AVX2 path is not run: this processor lacks it."
 max_rss=0 max_rss1=0
 for kind in "${kinds[@]}"; do
   file=$dir/$kind
   echo
   echo "== $kind: ${describe[$kind]} ($bytes bytes)"
-  printf '  %-20s %10s %8s %11s %10s\n' program "median s" "GB/s" "vs quilven" "peak RSS"
+  printf '  %-24s %10s %8s %11s %10s\n' program "median s" "GB/s" "vs quilven" "peak RSS"
   declare -a secs=() rss=()
   for i in "${!names[@]}"; do
     read -r -a cmd <<<"$(command_for "$i" "$file")"
@@ -103,7 +130,7 @@ for kind in "${kinds[@]}"; do
   done
   for i in "${!names[@]}"; do
     awk -v name="${names[i]}" -v s="${secs[i]}" -v q="${secs[0]}" -v b="$bytes" -v r="${rss[i]}" \
-      'BEGIN { printf "  %-20s %10.4f %8.2f %10.2fx %7d KiB\n", name, s, b / s / 1e9, s / q, r }'
+      'BEGIN { printf "  %-24s %10.4f %8.2f %10.2fx %7d KiB\n", name, s, b / s / 1e9, s / q, r }'
   done
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
   gbs1=$(awk -v s="${secs[1]}" -v b="$bytes" 'BEGIN { printf "%.2f", b / s / 1e9 }')
@@ -131,6 +158,15 @@ for kind in "${kinds[@]}"; do
       check "$kind: 1 worker time / bare histogram time <= 1.6 (aim 1.3)" "x <= 1.6" "$(ratio "${secs[1]}" "${secs[3]}")"
       ;;
   esac
+  if [ -n "$avx2_index" ]; then
+    avx2_ratio=$(ratio "${secs[avx2_index]}" "${secs[3]}")
+    case $kind in
+      escx | escE | escrandom | esctext | random | onebyte)
+        check "$kind, AVX2 path: 1 worker / bare histogram <= 1.6 (aim 1.3)" "x <= 1.6" "$avx2_ratio" ;;
+      text)
+        check "text, AVX2 path: 1 worker / bare histogram <= 1.2 (aim 1.1)" "x <= 1.2" "$avx2_ratio" ;;
+    esac
+  fi
   ((rss[0] > max_rss)) && max_rss=${rss[0]}
   ((rss[1] > max_rss1)) && max_rss1=${rss[1]}
   unset secs rss

@@ -10,7 +10,9 @@
 // QUILVEN_PORTABLE_SCAN, QUILVEN_SSE2_ONLY and QUILVEN_NO_AVX512 build the
 // paths that other processors take, so that the tests can reach them here;
 // QUILVEN_AVX512_ALWAYS sends every piece the AVX-512 way where the
-// processor has it, whatever its bytes.
+// processor has it, whatever its bytes, and QUILVEN_TAGGED_ALWAYS every
+// piece through the tagged pass (the dense ESC of processors with AVX2 and
+// no AVX-512) where it has AVX2.
 #if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN)
 #include <immintrin.h>
 
@@ -400,6 +402,21 @@ using FollowerTableSet = std::array<std::array<uint32_t, 256>, FollowerTables>;
   return follows;
 }
 
+#if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
+// The same, with both answers computed and then the one the carry picks: the
+// carry then waits on a single choice per word instead of the whole
+// computation. For the vector passes.
+[[gnu::always_inline]] inline uint64_t FollowerMaskPicked(uint64_t escMask, size_t valid,
+                                                          uint64_t& carryIn) {
+  uint64_t carryWithout = 0, carryWith = 1;
+  uint64_t withoutCarry = FollowerMaskOf(escMask, valid, carryWithout);
+  uint64_t withCarry = FollowerMaskOf(escMask, valid, carryWith);
+  uint64_t follows = carryIn != 0 ? withCarry : withoutCarry;
+  carryIn = carryIn != 0 ? carryWith : carryWithout;
+  return follows;
+}
+#endif
+
 // The followers other than ESC of one word of `valid` bytes (64 but for the
 // last word of a piece) into the tables; returns them as a mask. The first
 // Untested go to the tables without a test, with an increment of 0 at a
@@ -453,13 +470,21 @@ bool WalkEscByWord(const uint8_t* p, size_t n, const uint64_t* masks, size_t wor
 
 // ---------------------------------------------------------------------------
 
+// The counts of the tagged pass: entry v of a table counts byte value v
+// where it follows no ESC, entry 256 + v where it does. Eight tables taken
+// in turn, as for the plain byte counts.
+constexpr size_t TaggedTables = 8;
+using TaggedTableSet = std::array<std::array<uint32_t, 512>, TaggedTables>;
+
 struct PieceState {
   CarryState& Carry;
   CensusCounterSet& Counters;
   SubTableSet& Tables;             // every byte but those in FollowerBytes
   FollowerTableSet& Followers;     // followers other than ESC, counted in Tables too
   SubTableSet& FollowerBytes;      // followers counted here alone, ESC among them
+  TaggedTableSet& Tagged;          // every byte, followers apart (the tagged pass)
   bool FollowerBytesUsed = false;  // FollowerBytes holds counts (it is cleared on first use)
+  bool TaggedUsed = false;         // the same for Tagged
 };
 
 void AddFollowerTables(const FollowerTableSet& t, CountSet& followers) {
@@ -611,6 +636,93 @@ bool SuitsFusedPass(const Sample& sample) {
 }
 #endif
 
+#if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
+// Where ESC are dense, the walks above cost a table increment a follower on
+// top of the byte's own, and a mispredicted loop end in most words. With
+// AVX2 alone there is no compression into lists as with AVX-512; instead a
+// vector pass tags each byte with whether it is a follower, as an entry of
+// two bytes (the byte's value, plus 256 for a follower), and a plain loop
+// counts the entries into tables of 512: every byte costs one increment, as
+// in a plain histogram. The entries of a stretch of words are tagged before
+// they are counted, so that the loads of the count never wait on the stores
+// of the vector pass.
+constexpr size_t TaggedWords = 16;
+
+// The 32 bits as 32 bytes of 0 or 1.
+QUILVEN_FUSED inline __m256i FlagBytes(uint32_t bits) {
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                          2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i select = _mm256_set1_epi64x(static_cast<int64_t>(0x8040201008040201ull));
+  __m256i spreadBits = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
+  return _mm256_min_epu8(_mm256_and_si256(spreadBits, select), _mm256_set1_epi8(1));
+}
+
+// The entries of 32 bytes, in an order of their own: a count does not care.
+QUILVEN_FUSED inline void TagBytes(__m256i bytes, uint32_t follows, uint16_t* to) {
+  __m256i flags = FlagBytes(follows);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_unpacklo_epi8(bytes, flags));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16), _mm256_unpackhi_epi8(bytes, flags));
+}
+
+// One whole word: its masks, its LF counted, its 64 entries.
+QUILVEN_FUSED inline void TagWord(const uint8_t* q, size_t k, uint64_t& carryIn, PieceMasks& masks,
+                                  int64_t& lfCount, uint16_t* to) {
+  __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+  uint64_t lf = EqualMask64(lo, hi, _mm256_set1_epi8(static_cast<char>(LF)));
+  uint64_t cr = EqualMask64(lo, hi, _mm256_set1_epi8(static_cast<char>(CR)));
+  uint64_t esc = EqualMask64(lo, hi, _mm256_set1_epi8(static_cast<char>(ESC)));
+  masks.Lf[k] = lf;
+  masks.CrLfCount += __builtin_popcountll(PairedLf(lf, cr, masks.CrBefore));
+  lfCount += __builtin_popcountll(lf);
+  uint64_t follows = FollowerMaskPicked(esc, 64, carryIn);
+  TagBytes(lo, static_cast<uint32_t>(follows), to);
+  TagBytes(hi, static_cast<uint32_t>(follows >> 32), to + 32);
+}
+
+// The entries of a stretch, a multiple of 8 long.
+QUILVEN_FUSED void CountEntries(const uint16_t* entries, size_t n, TaggedTableSet& t) {
+  for (size_t i = 0; i < n; i += 8) {
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) t[k][entries[i + k]]++;
+  }
+}
+
+// Counts one piece as CountPiece does, every byte into Tagged.
+QUILVEN_FUSED void CountPieceTagged(const uint8_t* p, size_t n, PieceState& s) {
+  if (!s.TaggedUsed) {
+    s.Tagged = TaggedTableSet{};
+    s.TaggedUsed = true;
+  }
+  alignas(32) std::array<uint16_t, TaggedWords * 64> entries;
+  PieceMasks masks;
+  masks.CrBefore = s.Carry.PendingCr ? 1 : 0;
+  uint64_t carryIn = s.Carry.PendingEsc ? 1 : 0;
+  int64_t lfCount = 0;
+  size_t whole = n / 64, words = (n + 63) / 64;
+  for (size_t k = 0; k < whole; k += TaggedWords) {
+    size_t stretch = std::min(TaggedWords, whole - k);
+    for (size_t j = 0; j < stretch; ++j) {
+      TagWord(p + (k + j) * 64, k + j, carryIn, masks, lfCount, entries.data() + j * 64);
+    }
+    CountEntries(entries.data(), stretch * 64, s.Tagged);
+  }
+  if (whole < words) {  // the last word, shorter: byte by byte
+    size_t valid = n % 64;
+    MaskPortably(p, n, whole, masks);
+    lfCount += __builtin_popcountll(masks.Lf[whole]);
+    uint64_t follows = FollowerMaskOf(masks.Esc[whole], valid, carryIn);
+    const uint8_t* q = p + whole * 64;
+    for (size_t j = 0; j < valid; ++j) s.Tagged[j % TaggedTables][q[j] | (follows >> j & 1) << 8]++;
+  }
+  FinishPiece(p, n, masks, words, lfCount, s);
+  s.Carry.PendingEsc = carryIn != 0;
+}
+
+// More ESC than the fused pass takes.
+bool SuitsDensePass(const Sample& sample) { return sample.EscCount > MostInSample; }
+#endif
+
 #if QUILVEN_X86_64_AVX512
 #define QUILVEN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,popcnt,bmi")))
 
@@ -642,13 +754,7 @@ QUILVEN_AVX512 inline void SplitWord(__m512i bytes, size_t valid, size_t k, uint
   masks.Lf[k] = lf;
   masks.CrLfCount += __builtin_popcountll(PairedLf(lf, cr, masks.CrBefore));
   lfCount += __builtin_popcountll(lf);
-  // Both answers, then the one the carry picks: the carry waits on a
-  // single choice per word instead of the whole computation.
-  uint64_t carryWithout = 0, carryWith = 1;
-  uint64_t withoutCarry = FollowerMaskOf(esc, valid, carryWithout);
-  uint64_t withCarry = FollowerMaskOf(esc, valid, carryWith);
-  uint64_t follows = carryIn != 0 ? withCarry : withoutCarry;
-  carryIn = carryIn != 0 ? carryWith : carryWithout;
+  uint64_t follows = FollowerMaskPicked(esc, valid, carryIn);
   uint64_t others = ~follows & (valid < 64 ? ~(~uint64_t{0} << valid) : ~uint64_t{0});
   _mm512_storeu_si512(to.Followers, _mm512_maskz_compress_epi8(follows, bytes));
   _mm512_storeu_si512(to.Others, _mm512_maskz_compress_epi8(others, bytes));
@@ -684,24 +790,27 @@ QUILVEN_AVX512 void CountPieceSplit(const uint8_t* p, size_t n, PieceState& s) {
   FinishPiece(p, n, masks, words, lfCount, s);
   s.Carry.PendingEsc = carryIn != 0;
 }
-
-// More ESC than the fused pass takes.
-bool SuitsSplitPass(const Sample& sample) { return sample.EscCount > MostInSample; }
 #endif
 
-// The fused pass where the processor has AVX2 and the piece suits it, the
-// split pass where it has AVX-512 and the piece is dense with ESC, the
-// separate passes elsewhere.
+// Where the processor has AVX2: the fused pass where the piece suits it;
+// where the piece is dense with ESC, the split pass where it has AVX-512 and
+// the tagged pass where it has not. The separate passes elsewhere.
 void CountPieceFast(const uint8_t* p, size_t n, PieceState& s) {
 #if QUILVEN_X86_64_AVX512 && defined(QUILVEN_AVX512_ALWAYS)
   if (ProcessorHasAvx512Vbmi2()) return CountPieceSplit(p, n, s);
 #endif
+#if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY) && defined(QUILVEN_TAGGED_ALWAYS)
+  if (ProcessorHasAvx2()) return CountPieceTagged(p, n, s);
+#endif
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
   if (n >= SampleSize && ProcessorHasAvx2()) {
     Sample sample = SampleOf(p);
+    if (SuitsDensePass(sample)) {
 #if QUILVEN_X86_64_AVX512
-    if (SuitsSplitPass(sample) && ProcessorHasAvx512Vbmi2()) return CountPieceSplit(p, n, s);
+      if (ProcessorHasAvx512Vbmi2()) return CountPieceSplit(p, n, s);
 #endif
+      return CountPieceTagged(p, n, s);
+    }
     if (SuitsFusedPass(sample)) {
       size_t done = CountWordsFused(p, n, s);
       if (done < n) CountPiece(p + done, n - done, s);
@@ -725,6 +834,17 @@ void AddTables(const PieceState& s) {
       s.Counters.EscFollowerCount[v] += followerBytes[v];
     }
   }
+  if (s.TaggedUsed) {
+    for (size_t v = 0; v < 256; ++v) {
+      uint64_t others = 0, follows = 0;
+      for (const auto& table : s.Tagged) {
+        others += table[v];
+        follows += table[256 + v];
+      }
+      s.Counters.CharCount[v] += static_cast<int64_t>(others + follows);
+      s.Counters.EscFollowerCount[v] += static_cast<int64_t>(follows);
+    }
+  }
 }
 
 }  // namespace
@@ -740,15 +860,16 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
   constexpr size_t TablePieces = (size_t{1} << 30) / PieceSize;
   SubTableSet tables{};
   FollowerTableSet followers{};
-  SubTableSet followerBytes;  // cleared where first used: most text never needs it
-  PieceState state{carry, counters, tables, followers, followerBytes};
+  SubTableSet followerBytes;  // these two cleared where first used: most text never needs them
+  TaggedTableSet tagged;
+  PieceState state{carry, counters, tables, followers, followerBytes, tagged};
   for (size_t done = 0, pieces = 0; done < n; done += PieceSize) {
     CountPieceFast(p + done, std::min(PieceSize, n - done), state);
     if (++pieces % TablePieces == 0) {
       AddTables(state);
       tables = SubTableSet{};
       followers = FollowerTableSet{};
-      state.FollowerBytesUsed = false;
+      state.FollowerBytesUsed = state.TaggedUsed = false;
     }
   }
   AddTables(state);

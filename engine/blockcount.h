@@ -40,8 +40,10 @@ struct CarryState {
 // of the LF, CR and ESC positions made by vector compares (AVX2 where the
 // processor has it, SSE2 on any x86-64, plain code elsewhere) and walked a
 // word at a time, the way chosen by how often they occur; with AVX2, text is
-// counted, masked and walked in one pass a word at a time. The SUB stop
-// cuts the block through UpToSubStop.
+// counted, masked and walked in one pass a word at a time, and bytes dense
+// with ESC are sorted into followers and the rest so that each is counted
+// once (with AVX-512 by compressing them into two lists, with AVX2 alone by
+// tagging each byte). The SUB stop cuts the block through UpToSubStop.
 void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
                 CensusCounterSet& counters);
 

@@ -61,6 +61,7 @@ void AppendRange(RangeSummary& left, const RangeSummary& right) {
   if (left.Stopped) return;
   AppendCensus(left.Census, left.Length, right.Census, right.Length);
   if (right.Utf8.Length > 0) left.Utf8 = MergeVerdicts(left.Utf8, right.Utf8);
+  AppendZeroPlaces(left.Zeros, right.Zeros);
   left.Length += right.Length;
   left.Stopped = right.Stopped;
 }
@@ -78,10 +79,11 @@ CensusCounterSet CountersOf(const RangeSummary& whole) {
   return k;
 }
 
-void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8) {
+void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8, bool placeZeros) {
   s = RangeSummariser{};
   s.StopAtSub = stopAtSub;
   s.JudgeUtf8 = judgeUtf8;
+  s.PlaceZeros = placeZeros;
 }
 
 namespace {
@@ -153,8 +155,10 @@ void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes) {
   if (SummaryStopped(s) || bytes.empty()) return;
   bool stops = false;
   bytes = UpToSubStop(bytes, s.StopAtSub, stops);
+  int64_t zerosBefore = s.Counters.CharCount[0];
   FeedCensus(s, bytes);
   if (s.JudgeUtf8) JudgeBytes(s.Summary.Utf8, bytes);
+  if (s.PlaceZeros) CountZeroPlaces(s.Summary.Zeros, bytes, s.Counters.CharCount[0] > zerosBefore);
   s.Summary.Length += static_cast<int64_t>(bytes.size());
   s.Summary.Stopped = stops;
 }
@@ -173,9 +177,10 @@ RangeSummary FinishSummary(RangeSummariser& s) {
   return s.Joined;
 }
 
-RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub, bool judgeUtf8) {
+RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub, bool judgeUtf8,
+                            bool placeZeros) {
   RangeSummariser s;
-  StartSummary(s, stopAtSub, judgeUtf8);
+  StartSummary(s, stopAtSub, judgeUtf8, placeZeros);
   FeedSummary(s, bytes);
   return FinishSummary(s);
 }

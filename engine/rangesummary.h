@@ -20,6 +20,7 @@
 #include "engine/blockcount.h"
 #include "engine/counters.h"
 #include "engine/utf8verdict.h"
+#include "engine/zeroplaces.h"
 
 namespace engine {
 
@@ -53,6 +54,9 @@ struct RangeSummary {
   // The UTF-8 verdict on the same bytes, where the summariser was asked for
   // one; otherwise the verdict on nothing.
   Utf8RangeState Utf8;
+  // The zero bytes by their place, where the summariser was asked for them
+  // (the text's kind); otherwise those of nothing.
+  ZeroPlaces Zeros;
 
   bool operator==(const RangeSummary&) const = default;
 };
@@ -69,6 +73,7 @@ CensusCounterSet CountersOf(const RangeSummary& whole);
 struct RangeSummariser {
   bool StopAtSub = false;
   bool JudgeUtf8 = false;
+  bool PlaceZeros = false;
   RangeSummary Joined;        // everything before the open range
   // The open range: the bytes fed since the last summary joined.
   RangeSummary Summary;
@@ -77,7 +82,8 @@ struct RangeSummariser {
   bool LeadEscOpen = true;    // no byte but ESC seen yet
 };
 
-void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false);
+void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false,
+                  bool placeZeros = false);
 // Adds the next bytes of the range; after the SUB of the stop, nothing.
 void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes);
 // Joins the summary of the range right after everything fed and joined.
@@ -91,6 +97,6 @@ RangeSummary FinishSummary(RangeSummariser& s);
 
 // The summary of one range in one go.
 RangeSummary SummariseRange(std::span<const uint8_t> bytes, bool stopAtSub,
-                            bool judgeUtf8 = false);
+                            bool judgeUtf8 = false, bool placeZeros = false);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/summarycodec.h"
 
 #include <array>
+#include <limits>
 #include <type_traits>
 
 namespace engine {
@@ -30,6 +31,10 @@ struct Encoder {
     }
   }
 };
+
+// No real range comes near: a count beyond it is taken for a forgery, and
+// its joins could overflow. The largest value stands for "no line yet".
+constexpr int64_t LargestCount = int64_t{1} << 53;
 
 struct Decoder {
   std::string_view Bytes;
@@ -70,6 +75,8 @@ struct Decoder {
       value = static_cast<Utf8State>(b);
     } else if constexpr (std::is_same_v<T, int64_t>) {
       value = Number();
+      bool none = value == std::numeric_limits<int64_t>::max();
+      Good = Good && (none || (value >= -LargestCount && value <= LargestCount));
     } else {
       for (auto& element : value) (*this)(element);
     }
@@ -80,7 +87,7 @@ struct Decoder {
 bool Plausible(const RangeSummary& s) {
   const Utf8RangeState& u = s.Utf8;
   return s.Length >= 0 && s.Census.LeadEscRun >= 0 && s.Census.LeadEscRun <= s.Length &&
-         u.Length >= 0 && u.HeadLength <= 3 && u.HeadLength <= u.Length;
+         u.Length >= 0 && u.HeadLength <= 3 && u.HeadLength <= u.Length && s.Zeros.Length >= 0;
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // booleans and small values as one byte. A member added to RangeSummary
 // joins by a line in ForEachMember, and the version goes up by one.
 // Decoding checks every value against what the joins may meet (lengths not
-// negative, a decoder state that exists, a head of at most three bytes), so
+// negative, a decoder state that exists, a head of at most three bytes, no
+// count beyond 2^53), so
 // bytes from anywhere give a summary or a refusal, never a fault later.
 #pragma once
 
@@ -51,6 +52,19 @@ void ForEachMember(Summary& s, Member&& member) {
   member(u.FirstFault);
   member(u.State);
   member(u.OpenStart);
+  auto& z = s.Zeros;
+  member(z.Length);
+  member(z.Head);
+  member(z.Last);
+  member(z.FirstZero);
+  member(z.Zeros);
+  member(z.ZeroAfter);
+  member(z.ControlBefore);
+  member(z.ControlAfter);
+  member(z.WideBefore);
+  member(z.WideAfter);
+  member(z.SurrogateBefore);
+  member(z.SurrogateAfter);
 }
 
 // Appends the summary's bytes to text.

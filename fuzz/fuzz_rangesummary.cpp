@@ -1,6 +1,7 @@
 // Range summaries on arbitrary inputs cut at arbitrary points: joined in
 // order, in whatever grouping, they give the counters of the plain byte loop
-// over the whole input, and the UTF-8 verdict of the reference on the bytes
+// over the whole input, the summary of the whole (the places of zero bytes
+// included) and the UTF-8 verdict of the reference on the bytes
 // counted. The first byte chooses the SUB stop, the number of
 // cuts and the grouping; the next bytes give the cuts, then the input
 // follows.
@@ -47,17 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 0;
   for (size_t i = 0; i < cutCount; ++i) {
     size_t length = std::min<size_t>(data[1 + i], input.size() - at);
-    parts.push_back(engine::SummariseRange(input.subspan(at, length), stopAtSub, true));
+    parts.push_back(engine::SummariseRange(input.subspan(at, length), stopAtSub, true, true));
     at += length;
   }
-  parts.push_back(engine::SummariseRange(input.subspan(at), stopAtSub, true));
+  parts.push_back(engine::SummariseRange(input.subspan(at), stopAtSub, true, true));
 
   engine::CensusCounterSet want;
   engine::CarryState carry;
   engine::CountBlockPlain(input, stopAtSub, carry, want);
   RangeSummary joined = Join(parts, 0, parts.size(), tree);
   if (engine::CountersOf(joined) != want) std::abort();
-  if (joined != engine::SummariseRange(input, stopAtSub, true)) std::abort();
+  if (joined != engine::SummariseRange(input, stopAtSub, true, true)) std::abort();
   auto counted = input.first(static_cast<size_t>(joined.Length));
   if (engine::FinishVerdict(joined.Utf8, want.CharCount) != engine::JudgeReference(counted))
     std::abort();

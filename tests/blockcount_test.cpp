@@ -11,26 +11,36 @@
 
 #include "engine/blockcount.h"
 #include "engine/reference.h"
+#if defined(__x86_64__)
+#include "engine/processor.h"
+#endif
 #include "tests/counters_compare.h"
 
 namespace engine {
 namespace {
 
-#if defined(QUILVEN_AVX512_ALWAYS)
-// This build sends every piece the AVX-512 way; a processor without it has
-// nothing to test here.
-class NeedsAvx512 : public testing::Environment {
- public:
-  void SetUp() override {
-    bool hasIt = false;
-#if defined(__x86_64__)
-    hasIt = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+// The builds that send every piece one way test nothing on a processor
+// without that way: each of their tests then shows as skipped, with the
+// reason. The processor is asked as the engine asks it.
+const char* ForcedPassMissing() {
+#if defined(QUILVEN_AVX512_ALWAYS) || defined(QUILVEN_TAGGED_ALWAYS)
+#if !defined(__x86_64__)
+  return "this processor is no x86-64: the pass this build forces is not tested";
+#elif defined(QUILVEN_AVX512_ALWAYS)
+  if (!ProcessorHasAvx512Vbmi2()) return "this processor has no AVX-512 VBMI2: the AVX-512 pass is not tested";
+#else
+  if (!ProcessorHasAvx2()) return "this processor has no AVX2: the tagged pass is not tested";
 #endif
-    if (!hasIt) GTEST_SKIP() << "this processor has no AVX-512 VBMI2: the AVX-512 pass is not tested";
+#endif
+  return nullptr;
+}
+
+class BlockCount : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* missing = ForcedPassMissing()) GTEST_SKIP() << missing;
   }
 };
-const testing::Environment* const needsAvx512 = testing::AddGlobalTestEnvironment(new NeedsAvx512);
-#endif
 
 using Bytes = std::vector<uint8_t>;
 using CountFn = void (*)(std::span<const uint8_t>, bool, CarryState&, CensusCounterSet&);
@@ -105,7 +115,7 @@ std::vector<size_t> RandomCuts(std::mt19937& rng, size_t size, size_t count) {
   return cuts;
 }
 
-TEST(BlockCount, EdgeInputsAtEverySplit) {
+TEST_F(BlockCount, EdgeInputsAtEverySplit) {
   const std::string cases[] = {
       "",
       "\n",
@@ -140,7 +150,7 @@ TEST(BlockCount, EdgeInputsAtEverySplit) {
 
 // Blocks of one size throughout: the sizes around the vector widths cover
 // every tail of the scans.
-TEST(BlockCount, FixedBlockSizes) {
+TEST_F(BlockCount, FixedBlockSizes) {
   std::mt19937 rng(7);
   const size_t sizes[] = {1,  2,  3,   7,   8,   9,   15,  16,   17,   31,   32,   33,
                           63, 64, 65,  127, 128, 129, 255, 256,  257,  1000, 4096, 8191,
@@ -153,7 +163,7 @@ TEST(BlockCount, FixedBlockSizes) {
   }
 }
 
-TEST(BlockCount, RandomInputsAndSplits) {
+TEST_F(BlockCount, RandomInputsAndSplits) {
   std::mt19937 rng(12345);
   std::uniform_int_distribution<size_t> size(0, 3000);
   std::uniform_int_distribution<size_t> cutCount(0, 12);
@@ -168,7 +178,7 @@ TEST(BlockCount, RandomInputsAndSplits) {
 // Inputs that send each scan its own way: long lines (memchr), short and
 // empty lines (mask walk, whole masks of LF), dense and sparse ESC, runs of
 // one value, a CR just before an LF where masks and mask batches meet.
-TEST(BlockCount, ShapesThatChooseTheScans) {
+TEST_F(BlockCount, ShapesThatChooseTheScans) {
   std::mt19937 rng(99);
   auto repeat = [](const std::string& unit, size_t times) {
     std::string s;
@@ -216,7 +226,7 @@ namespace {
 // The fuzz target once found the ESC walk reading the byte after a block
 // that ends inside a 64-byte word. Each input here is an allocation of its
 // own exact size, so the sanitizer build catches any such read.
-TEST(BlockCount, ReadsNoByteBeyondTheBlock) {
+TEST_F(BlockCount, ReadsNoByteBeyondTheBlock) {
   for (size_t size = 1; size <= 200; ++size) {
     for (size_t escEvery : {1, 2, 3, 7}) {
       std::unique_ptr<uint8_t[]> block(new uint8_t[size]);

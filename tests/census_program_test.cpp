@@ -3,14 +3,18 @@
 // cannot be stored, and (on request) an input beyond 4 GiB.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -190,6 +194,44 @@ TEST(CensusProgram, SubStopOnAStreamWaitsForNothingMore) {
   std::string path, body;
   SplitReport(o.Out, path, body);
   EXPECT_EQ(body, Lines({"", " Total:            3 chars, with        0 LF's "}));
+}
+
+// The SUB in a later read of the stream than its first: the census ends
+// there too, with the FIFO's writer still holding it open.
+TEST(CensusProgram, SubStopInALaterReadOfAStream) {
+  censustest::ScratchDir dir;
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    // Opened once the program reads it, never waiting for a reader that
+    // does not come.
+    int fd;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+      if (errno != ENXIO || done) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    (void)!::write(fd, "ab\r\n", 4);
+    // The first piece taken by the program before the second is sent.
+    int unread = 1;
+    for (int k = 0; k < 500 && unread > 0 && ::ioctl(fd, FIONREAD, &unread) == 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    (void)!::write(fd, "c\x1a" "d\n", 4);
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(fd);
+  });
+  RunSpec run = WithArgs({fifo, "/S", "/D:OFF"});
+  run.TimeoutSeconds = 5;  // a census that waits for more fails here
+  RunResult o = RunProgram(run);
+  done = true;
+  writer.join();
+  ASSERT_EQ(o.EndSignal, 0) << "still waiting for input after the SUB";
+  EXPECT_EQ(o.ExitCode, 0) << o.Err;
+  std::string path, body;
+  SplitReport(o.Out, path, body);
+  // Up to the SUB and with it, nothing of the "d\n" after it.
+  EXPECT_NE(body.find(Lines({" Total:            6 chars, with        1 LF's "})), std::string::npos) << body;
 }
 
 // An input beyond 4 GiB: a sparse file of 2^32 NUL bytes followed by

@@ -8,8 +8,9 @@ gtest_discover_tests(engine_tests)
 
 # The block census over the scan paths of processors without AVX2 and of
 # other architectures, of processors without AVX-512, and with the AVX-512
-# pass taking every piece (skipped where the processor lacks it).
-foreach(variant SSE2_ONLY PORTABLE_SCAN NO_AVX512 AVX512_ALWAYS)
+# pass or the tagged pass (dense ESC with AVX2 alone) taking every piece
+# (their tests skipped where the processor lacks it).
+foreach(variant SSE2_ONLY PORTABLE_SCAN NO_AVX512 AVX512_ALWAYS TAGGED_ALWAYS)
   string(TOLOWER ${variant} suffix)
   add_executable(blockcount_tests_${suffix} ${CMAKE_CURRENT_SOURCE_DIR}/blockcount_test.cpp
     ${CMAKE_SOURCE_DIR}/engine/blockcount.cpp ${CMAKE_SOURCE_DIR}/engine/reference.cpp)

@@ -103,21 +103,26 @@ TEST_F(ClosedAtStart, StandardInputIsNeverAnEmptyInput) {
   }
 }
 
-// Standard output closed, and a report file named after it: the report
-// must not vanish into the stand-in with exit code 0, also where only
-// /dev/null could stand in.
-TEST_F(ClosedAtStart, StandardOutputIsNeverAReportFile) {
+// Standard output or standard error closed, and a report file named after
+// it: the report must not vanish into the stand-in with exit code 0, also
+// where only /dev/null could stand in.
+TEST_F(ClosedAtStart, AClosedOutputIsNeverAReportFile) {
   std::ofstream(dir + "/in.txt", std::ios::binary) << "ab\r\n";
+  struct Case {
+    const char* Name;
+    bool StdoutClosed;  // else standard error
+  } cases[] = {{"/dev/stdout", true}, {"/dev/fd/1", true}, {"/dev/stderr", false}, {"/dev/fd/2", false}};
   for (const char* fault : {"", "memfd_create:1:EMFILE"}) {
-    for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
-      SCOPED_TRACE(std::string(name) + ", fault " + fault);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", fault " + fault);
       testing_support::PtyLaunch launch;
-      launch.Args = {"in.txt", name};
+      launch.Args = {"in.txt", c.Name};
       launch.Session = testing_support::SessionKind::NoControllingTerminal;
-      launch.Stdout = Stream::Closed;
-      launch.Stderr = Stream::Pipe;
+      launch.Stdout = c.StdoutClosed ? Stream::Closed : Stream::Pipe;
+      launch.Stderr = c.StdoutClosed ? Stream::Pipe : Stream::Closed;
       Ended ended = Run(launch, fault);
-      EXPECT_EQ(ended.Err, "Runtime error 002 at create report file.\r\n");
+      EXPECT_EQ(ended.Err, c.StdoutClosed ? "Runtime error 002 at create report file.\r\n" : "");
+      EXPECT_EQ(ended.Out, "");
       EXPECT_EQ(ended.ExitCode, 2);
     }
   }

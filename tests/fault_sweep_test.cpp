@@ -506,6 +506,10 @@ const std::vector<std::string> NoFailingIo{
     "pthread_cond_broadcast", "pthread_cond_destroy", "pthread_cond_signal", "pthread_cond_wait",
     "pthread_create", "pthread_detach", "pthread_join", "pthread_getspecific", "pthread_setspecific",
     "pthread_key_create", "pthread_key_delete", "pthread_once", "syscall", "nanosleep", "malloc",
+    // The end of a call of a pure virtual function, which aborts: the C++
+    // runtime's own, taken from the shared one where the build's flags
+    // (sanitizers given by hand) keep it out of the program.
+    "__cxa_pure_virtual",
     "realloc", "arc4random", "getentropy", "get_nprocs", "gettext", "sprintf", "strerror", "strcmp",
     "abort", "fputc", "fputs", "fwrite", "stderr", "_ITM_RU1", "_ITM_RU8",
     "_ITM_addUserCommitAction", "_ITM_memcpyRnWt", "_ITM_memcpyRtWn"};
@@ -524,7 +528,7 @@ TEST(FaultSweepCoverage, EveryFunctionTheProgramImportsIsKnown) {
     ++symbols;
     // The C++ library and the sanitizers' runtime.
     if (StartsWith(name, "_Z") || StartsWith(name, "__asan") || StartsWith(name, "__ubsan") ||
-        StartsWith(name, "__sanitizer") || StartsWith(name, "__lsan"))
+        StartsWith(name, "__sanitizer") || StartsWith(name, "__lsan") || StartsWith(name, "__tsan"))
       continue;
     auto known = [&](const std::vector<std::string>& list) {
       return std::find(list.begin(), list.end(), name) != list.end();

@@ -240,6 +240,37 @@ TEST_F(ManyFiles, TheTotalLineSumsTheFiles) {
   }
 }
 
+// The total's longest line is the longest of all and its verdict the worst,
+// whichever file they come from, the first included.
+TEST_F(ManyFiles, TheTotalsLongestLineAndVerdictAreTheMostOfAnyFile) {
+  censustest::WriteFileBytes(dir_.File("long"), "the longest line\n");
+  censustest::WriteFileBytes(dir_.File("invalid"), "\xff\n");
+  censustest::WriteFileBytes(dir_.File("valid"), "\xc3\xa9\n");
+  census::OptionFlags.Utf8 = true;
+  struct Case {
+    std::vector<std::string> Files;
+    const char* Verdict;
+  } cases[] = {
+      {{"long", "valid", "invalid"}, "invalid"},
+      {{"invalid", "long"}, "invalid"},
+      {{"valid", "long"}, "valid"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (const std::string& f : c.Files) names.push_back(dir_.File(f));
+    for (int workers : {1, 4}) {
+      SCOPED_TRACE(c.Files[0] + " first, workers " + std::to_string(workers));
+      Parallel.Workers = workers;
+      std::vector<std::string> lines = SplitLines(Run(ListOf(names), false).Out, "\r\n");
+      ASSERT_EQ(lines.size(), names.size() + 2);
+      std::string name;
+      std::vector<std::string> total = FieldsOf(lines.back(), 10, name);
+      EXPECT_EQ(total[4], "16");
+      EXPECT_EQ(total[9], c.Verdict);
+    }
+  }
+}
+
 TEST(LineEndStyle, OneWordFromThePairsAndTheLoneEnds) {
   struct Case {
     int64_t LineFeeds, CarriageReturns, Pairs;

@@ -7,10 +7,14 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
@@ -67,6 +71,90 @@ TEST(ManyFilesProgram, AFifoIsCountedAsASingleInputWouldBe) {
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_NE(r.Out.find("\"total_bytes\":4,"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("\"line_ends\":\"CRLF\""), std::string::npos) << r.Out;
+}
+
+// A socket bound at that path, left behind as a name of the file system.
+bool MakeSocket(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// Names given relative to the directory: each failure is the system's own
+// errno with its text and code, and its document names the absolute path,
+// as a counted file's does.
+TEST(ManyFilesProgram, AFailureIsTheSystemsErrnoAndItsDocumentTheAbsolutePath) {
+  censustest::ScratchDir dir;
+  censustest::WriteFileBytes(dir.File("a"), "a\n");
+  ASSERT_TRUE(MakeSocket(dir.File("sock")));
+  struct Case {
+    const char* Name;
+    int Code;
+    const char* Reason;
+  } cases[] = {
+      {"sock", 6, "No such device or address"},
+      {"a/x", 20, "Not a directory"},
+      {"missing", 2, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(Joined({c.Name, ", QUILVEN_THREADS=", threads}));
+      censustest::WriteFileBytes(dir.File("list"), Joined({"a", std::string_view("\0", 1), c.Name}));
+      RunSpec spec = Spec({"--files0-from=list"}, dir.Path);
+      spec.Environment = {Joined({"QUILVEN_THREADS=", threads})};
+      RunResult text = RunProgram(spec);
+      char code[8];
+      std::snprintf(code, sizeof code, "%03d", c.Code);
+      EXPECT_EQ(text.ExitCode, c.Code);
+      EXPECT_EQ(text.Err, Joined({"Not counted, error ", code, " (", c.Reason, "): ", c.Name, "\r\n"}));
+
+      spec.Args.push_back("--json");
+      RunResult docs = RunProgram(spec);
+      EXPECT_EQ(docs.ExitCode, c.Code);
+      size_t second = docs.Out.find('\n') + 1;
+      ASSERT_NE(second, 0u) << docs.Out;
+      nlohmann::json counted = nlohmann::json::parse(docs.Out.substr(0, second));
+      nlohmann::json failed = nlohmann::json::parse(docs.Out.substr(second));
+      EXPECT_EQ(counted["input"]["path"], dir.File("a"));
+      EXPECT_EQ(failed["input"]["path"], dir.File(c.Name));
+      EXPECT_EQ(failed["error"], nlohmann::json({{"code", c.Code}, {"text", c.Reason}}));
+    }
+  }
+}
+
+// A name of the longest length a list allows: 4095 bytes, the longest the
+// system opens, relative to the directory through nested directories.
+TEST(ManyFilesProgram, ANameOfTheLongestLengthIsCounted) {
+  censustest::ScratchDir dir;
+  std::string name;
+  while (name.size() + 201 < 4095) {
+    name += std::string(200, 'd') + "/";
+    ASSERT_EQ(::mkdir(dir.File(name).c_str(), 0700), 0) << name.size();
+  }
+  name += std::string(4095 - name.size(), 'f');
+  ASSERT_EQ(name.size(), 4095u);
+  censustest::WriteFileBytes(dir.File("list"), name);
+  int fd = ::openat(AT_FDCWD, dir.File(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // The absolute name is longer than the system takes: made from inside.
+    int at = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::close(at);
+  }
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "xy\n", 3), 3);
+  ::close(fd);
+  RunResult r = RunProgram(Spec({"--files0-from=list"}, dir.Path));
+  EXPECT_EQ(r.ExitCode, 0) << r.Err.substr(0, 200);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_NE(r.Out.find("           3          1    LF          0        2 "
+                       "         0          0          0   - " + name + "\r\n"),
+            std::string::npos);
 }
 
 TEST(ManyFilesProgram, RefusedCommandLinesTouchNoFile) {

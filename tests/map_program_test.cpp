@@ -94,6 +94,19 @@ TEST(MapRedirected, OptionsApplyAsToTheReport) {
   EXPECT_TRUE(firstCellOfRow8(RunProgram(spec).Out).starts_with("   1\xC3\x87"));
 }
 
+// The CR-LF figure counts the pairs, not the CRs nor the LFs.
+TEST(MapRedirected, TheCrLfFigureCountsThePairs) {
+  censustest::ScratchDir dir;
+  std::string input = dir.File("in.txt");
+  censustest::WriteFileBytes(input, "a\r\r\nb\n\rc\r\n\n");
+  RunSpec spec;
+  spec.Args = {input, "--map"};
+  testing_support::RunResult run = RunProgram(spec);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(run.Out.substr(PathLine(input).size()).starts_with(" Total: 11 bytes, 4 LF's, 2 CR-LF\n"))
+      << run.Out;
+}
+
 TEST(MapRedirected, WithJsonIsAParameterErrorBeforeAnyFile) {
   censustest::ScratchDir dir;
   std::string input = dir.File("in.txt");

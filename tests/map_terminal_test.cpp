@@ -187,4 +187,38 @@ TEST(MapAtTerminal, NoColourWithNoColorOrADumbTerminal) {
   }
 }
 
+// With /C1 the controls end at 9Fh: A0h is above 127 like the rest. The
+// colour tells, and the glyphs of 80h to 9Fh are those of 00h to 1Fh.
+TEST(MapAtTerminal, C1MakesControlsOf80hTo9FhOnly) {
+  censustest::ScratchDir dir;
+  censustest::WriteFileBytes(dir.File("high"), "\x80\x9f\xa0\xa1");
+  Seen run = RunAtTerminal({dir.File("high"), "--map", "/C1"}, {"TERM=xterm"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Terminal;
+  vt::Terminal term = vt::Open(25, 80);
+  vt::Feed(term, run.Terminal);
+  // The name's row, the figures' row and the column labels come first.
+  constexpr int firstRow = 4;
+  auto at = [&](uint8_t code) { return vt::Cell(term, GlyphColumn(code), firstRow + code / 16); };
+  EXPECT_EQ(ColourIndex(at(0x80).fg), 1);
+  EXPECT_EQ(ColourIndex(at(0x9F).fg), 1);
+  EXPECT_EQ(vt::CharAt(term, GlyphColumn(0x9F), firstRow + 9), platform::Cp865Glyphs[0x1F]);
+  EXPECT_EQ(ColourIndex(at(0xA0).fg), 5);
+  EXPECT_EQ(ColourIndex(at(0xA1).fg), 5);
+  EXPECT_EQ(vt::CharAt(term, GlyphColumn(0xA0), firstRow + 10), platform::Cp865Glyphs[0xA0]);
+  vt::Close(term);
+}
+
+// The map's title names the input in its visible form at a terminal.
+TEST(MapAtTerminal, TheTitleShowsTheNameVisible) {
+  censustest::ScratchDir dir;
+  std::string hostile = dir.File("m\x1b[2J\x07\x9b");
+  censustest::WriteFileBytes(hostile, "x");
+  Seen run = RunAtTerminal({hostile, "--map"}, {"TERM=dumb"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Terminal;
+  EXPECT_TRUE(run.Terminal.starts_with(" Byte map of: " + dir.File("m\\x1B[2J\\x07\\x9B") + "\r"))
+      << run.Terminal;
+  EXPECT_EQ(run.Terminal.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.Terminal.find('\x07'), std::string::npos);
+}
+
 }  // namespace

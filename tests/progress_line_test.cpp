@@ -43,6 +43,9 @@ TEST(ProgressText, SizesInThreeFiguresPercentRateAndTimeLeft) {
             "1.12 GB of 32.2 GB (3%), 480 MB/s, 1:05 left");
   EXPECT_EQ(platform::ProgressText(12300000, -1, 2.0, false), "12.3 MB counted, 6.15 MB/s");
   EXPECT_EQ(platform::ProgressText(12300000, -1, 2.0, true), "12.3 MB counted, waiting for input");
+  // The percentage rounded down: 34% at 34.7%, and 99% until the end.
+  EXPECT_EQ(platform::ProgressText(347, 1000, 1.0, false), "347 B of 1.00 kB (34%), 347 B/s, 0:02 left");
+  EXPECT_EQ(platform::ProgressText(9999, 10000, 1.0, false), "10.0 kB of 10.0 kB (99%), 10.0 kB/s, 0:00 left");
   // A file that grew past its size at the start: no more than 100%, no time left.
   EXPECT_EQ(platform::ProgressText(2000, 1000, 1.0, false), "2.00 kB of 1.00 kB (100%), 2.00 kB/s");
 }
@@ -160,9 +163,11 @@ TEST_F(ProgressLine, ShownWhileAStreamWaitsThenErased) {
   EXPECT_NE(Report().find(" chars, with"), std::string::npos);
 }
 
+// The line is drawn from the census's first second on: by 1.25 s, and
+// seen here within 2 s whatever the load of the machine.
 TEST_F(ProgressLine, ShownWhileAStreamHasSentNothingYet) {
   Start(SessionKind::ControllingTerminal);
-  EXPECT_TRUE(WaitFor([&] { return vt::RowText(term, 1) == "0 B counted, waiting for input"; }))
+  EXPECT_TRUE(WaitFor([&] { return vt::RowText(term, 1) == "0 B counted, waiting for input"; }, 2s))
       << Screen();
   EXPECT_EQ(early, "") << "drawn in the first second";
   Write(std::string(1000, 'x'));

@@ -2,9 +2,10 @@
 # Installs what a fresh Debian machine lacks for the given purpose:
 #   build  - compiler and CMake
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
-#            parser), clang with libFuzzer, and the Python module's build
-#            and tests (pybind11, Python's headers, pytest, hypothesis,
-#            Dask's distributed scheduler)
+#            parser), clang with libFuzzer, python3 and gettext (the code page
+#            profiles remade from the message catalogues), and the Python
+#            module's build and tests (pybind11, Python's headers, pytest,
+#            hypothesis, Dask's distributed scheduler)
 #   bench  - the above, and the tools the benchmark compares against
 #   package - compiler and CMake, and what builds and checks a Debian package
 #   cross  - the test set, and the cross compilers for aarch64 and s390x,
@@ -28,6 +29,7 @@ check g++ have_cmd g++
 check cmake have_cmd cmake
 check make have_cmd make
 check pkg-config have_cmd pkg-config
+check libeditorconfig-dev have_file /usr/include/editorconfig/editorconfig.h
 if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; then
   check libgtest-dev have_file /usr/include/gtest/gtest.h
   check libgmock-dev have_file /usr/include/gmock/gmock.h
@@ -36,6 +38,8 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; th
   check clang have_cmd clang++
   check mandoc have_cmd mandoc
   check man-db have_cmd man
+  check python3 have_cmd python3
+  check gettext have_cmd msgunfmt
   check pybind11-dev have_file /usr/include/pybind11/pybind11.h
   check python3-dev eval 'ls /usr/include/python3*/Python.h >/dev/null 2>&1'
   check python3-pytest eval '/usr/bin/python3 -c "import pytest" 2>/dev/null'
@@ -59,6 +63,11 @@ if [ "$purpose" = bench ]; then
   check dos2unix have_cmd dos2unix
   check ent have_cmd ent
   check time have_file /usr/bin/time
+  # The detectors the text's kind is measured against.
+  check uchardet have_cmd uchardet
+  check file have_cmd file
+  check python3-chardet have_file /usr/lib/python3/dist-packages/chardet/__init__.py
+  check python3-charset-normalizer have_file /usr/lib/python3/dist-packages/charset_normalizer/__init__.py
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -1,0 +1,14 @@
+# The check of files against rules: the rules and their words, the scan of
+# crafted texts against references, and (with the library) the resolution
+# of .editorconfig files.
+add_library(check_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/check_support.cpp)
+target_link_libraries(check_test_support PUBLIC quilven_check)
+
+add_executable(check_tests ${CMAKE_CURRENT_SOURCE_DIR}/check_scan_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/check_rules_test.cpp)
+target_link_libraries(check_tests PRIVATE check_test_support quilven_test_scratch GTest::gtest_main)
+if(TARGET quilven_editorconfig)
+  target_sources(check_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/check_editorconfig_test.cpp)
+  target_link_libraries(check_tests PRIVATE quilven_editorconfig)
+endif()
+gtest_discover_tests(check_tests)

@@ -1,0 +1,16 @@
+# The text's kind: the places of zero bytes, the decision, the code page
+# tables against iconv, and the generator that makes them.
+add_executable(textkind_tests ${CMAKE_CURRENT_SOURCE_DIR}/textkind_test.cpp)
+target_link_libraries(textkind_tests PRIVATE quilven_engine quilven_test_scratch
+  GTest::gtest_main)
+gtest_discover_tests(textkind_tests)
+
+# The committed table is what its generator makes from this system's
+# catalogues and iconv (skipped where they are not the same).
+find_program(QUILVEN_PYTHON3 python3)
+if(QUILVEN_PYTHON3 AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME CodePageProfiles.RemadeByteForByte
+    COMMAND ${QUILVEN_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/make-codepage-profiles.py
+            --check ${CMAKE_SOURCE_DIR}/engine/codepage_profiles.inc)
+  set_tests_properties(CodePageProfiles.RemadeByteForByte PROPERTIES SKIP_RETURN_CODE 77)
+endif()
