@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "census/faultline.h"
+#include "output/faultline.h"
 #include "check/faults.h"
 #include "check/scan.h"
 #include "platform/breakkey.h"
@@ -82,9 +82,9 @@ void WriteFaults(const std::vector<check::Fault>& faults, const CheckInput& inpu
   const std::string& shown = s.VisibleNames && !s.Json ? visible : name;
   for (const check::Fault& fault : faults) {
     if (s.Json) {
-      AppendFaultJson(output, name, fault);
+      output::AppendFaultJson(output, name, fault);
     } else {
-      AppendFaultLine(output, shown, fault, s.Colour);
+      output::AppendFaultLine(output, shown, fault, s.Colour);
     }
   }
 }
@@ -101,7 +101,7 @@ int CheckOpenFile(const CheckInput& input, const CheckSettings& s, std::span<uin
   if (int error = FeedFile(scan, input, buffer)) return error;
   if (scan.Binary) {
     result.Binary = true;
-    if (s.Json) AppendSkippedJson(output, *input.Name);
+    if (s.Json) output::AppendSkippedJson(output, *input.Name);
     return 0;
   }
   check::FinishScan(scan);

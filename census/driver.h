@@ -7,20 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "census/figures.h"
+#include "output/flags.h"
 #include "params/params.h"
 #include "platform/textstream.h"
 
 namespace census {
 
-struct OptionFlagSet {
-  bool EscList = false;
-  bool Details = true;
-  bool C1 = false;
-  bool Total = false;
-  bool Sub = false;
-  bool Utf8 = false;  // judge the bytes as UTF-8 as well
-};
+// The options every writer is handed.
+using OptionFlagSet = output::OptionFlagSet;
 
 // The settings of the run, established by Initialise.
 extern OptionFlagSet OptionFlags;

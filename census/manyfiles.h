@@ -5,9 +5,10 @@
 // order.
 //
 // Small files are counted whole by worker threads, one file at a time each,
-// with their own buffers and the engine's pure functions; a large regular
+// with their own buffers, through the one census of a file; a large regular
 // file, and a FIFO, device or socket, is counted by the main thread in its
-// turn (a large file on the range workers). Finished results wait in a
+// turn (a large file on the range workers). What this module holds is the
+// window of jobs and their order. Finished results wait in a
 // window of at most ResultsPerWorker a worker, so memory stays the same
 // whatever the length of the list. Workers never write, never end the
 // program and never touch the terminal: a failure comes back as a value,
@@ -16,20 +17,18 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "platform/files.h"
 
 namespace census {
-
-// The switch that names the list; "-" names standard input.
-inline constexpr std::string_view FileListSwitch = "--files0-from=";
 
 inline constexpr int ResultsPerWorker = 4;
 
 struct FileListRun {
   int ListFd = 0;
   bool Json = false;
-  int OutFd = 1;  // the lines or documents
-  int ErrFd = 2;  // one line for each file that could not be counted
+  int OutFd = platform::StandardOutput;  // the lines or documents
+  int ErrFd = platform::StandardError;   // one line for each file that could not be counted
 };
 
 // Counts every file of the list with OptionFlags and Parallel; returns the

@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "census/census.h"
 #include "census/parallel.h"
-#include "platform/fileinfo.h"
 #include "platform/files.h"
+#include "platform/fileinfo.h"
 #include "platform/listedfile.h"
 
 namespace binding {
@@ -49,7 +48,8 @@ struct HeldBuffer {
 }
 
 // The workers for a large file, from QUILVEN_THREADS as the program reads
-// it, or one for each processor up to the program's cap.
+// it (at each call, so that a caller may change it), or one for each
+// processor up to the program's cap.
 int ChooseWorkers() {
   const char* value = std::getenv("QUILVEN_THREADS");
   if (value == nullptr || *value == '\0')
@@ -62,51 +62,34 @@ int ChooseWorkers() {
   return workers;
 }
 
-// Reads from offset (a regular file: positional reads) or from the stream
-// (offset < 0) to its end and feeds the fold. Returns 0 or the errno of a
-// failed read; on Ctrl-C, 0 with the watch raised.
-int FeedRest(engine::RangeSummariser& fold, int fd, int64_t offset, std::vector<uint8_t>& buffer,
-             InterruptWatch& watch) {
-  while (!engine::SummaryStopped(fold) && !Interrupted(watch)) {
-    long n;
-    if (offset >= 0) {
-      n = platform::ReadAt(fd, buffer.data(), buffer.size(), offset);
-    } else {
-      bool timedOut = false;
-      n = platform::ReadSomeWithin(fd, buffer.data(), buffer.size(), StreamWaitMs, timedOut);
-      if (timedOut) continue;
-    }
-    if (n < 0) return static_cast<int>(-n);
-    if (n == 0) return 0;
-    engine::FeedSummary(fold, std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
-    if (offset >= 0) offset += n;
-  }
-  return 0;
-}
-
-// The census of the file open on fd, as the program's census of its input:
-// the first block, then the rest of a large regular file on the range
-// workers, then whatever is left (or was appended) as a stream.
-int CountOpenFile(engine::RangeSummariser& fold, int fd, int64_t size, int workers,
-                  InterruptWatch& watch) {
-  std::vector<uint8_t> buffer(ReadSize);
-  if (size < 0) return FeedRest(fold, fd, -1, buffer, watch);
-  int64_t from = std::min<int64_t>(size, static_cast<int64_t>(census::BlockSize));
-  if (workers < 2 || size - from < census::Parallel.Threshold) return FeedRest(fold, fd, 0, buffer, watch);
-  long n = platform::ReadAt(fd, buffer.data(), static_cast<size_t>(from), 0);
-  if (n < 0) return static_cast<int>(-n);
-  engine::FeedSummary(fold, std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
-  if (n < from || engine::SummaryStopped(fold)) return FeedRest(fold, fd, n, buffer, watch);
-  census::ParallelOutcome out = census::CountInParallel(fd, from, size, fold.StopAtSub, from, fold.JudgeUtf8);
-  if (!out.Ran) return FeedRest(fold, fd, from, buffer, watch);
-  if (out.Error != 0) return out.Error;
-  engine::AppendSummary(fold, out.Summary);
-  if (!out.ReachedEnd) return 0;
-  return FeedRest(fold, fd, from + out.Summary.Length, buffer, watch);
-}
-
 void CheckNoNul(const std::string& name) {
   if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte in the path");
+}
+
+// A FIFO, a device or a socket: what arrives is counted as it comes; while
+// nothing does, Ctrl-C is looked for.
+int FeedSpecialFile(census::FileCensus& census, int fd, std::span<uint8_t> buffer,
+                    InterruptWatch& watch) {
+  return census::FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
+    for (;;) {
+      if (Interrupted(watch)) return -census::Cancelled;
+      bool timedOut = false;
+      long n = platform::ReadSomeWithin(fd, into.data(), into.size(), StreamWaitMs, timedOut);
+      if (!timedOut) return n;
+    }
+  });
+}
+
+// The census of the file open on fd as the program takes a file: a large
+// regular one on the range workers, then what was appended meanwhile.
+int CountOpenFile(census::FileCensus& census, const platform::ListedFile& file, int workers,
+                  InterruptWatch& watch) {
+  std::vector<uint8_t> buffer(ReadSize);
+  if (file.Kind == platform::ListedKind::Special) return FeedSpecialFile(census, file.Fd, buffer, watch);
+  census::StopWatch stop{.Asked = [&watch] { return Interrupted(watch); }};
+  if (census::IsLarge(census::BytesAfterFirstBlock(file.Size), workers))
+    return census::CountLargeFile(census, file.Fd, file.Size, buffer, 0, stop, workers);
+  return census::FeedRegularFile(census, file.Fd, 0, file.Size, buffer, stop);
 }
 
 }  // namespace
@@ -121,15 +104,15 @@ bool Interrupted(InterruptWatch& watch) {
   return watch.Raised;
 }
 
-bool FeedWithoutGil(engine::RangeSummariser& fold, std::span<const uint8_t> bytes,
+bool FeedWithoutGil(census::FileCensus& census, std::span<const uint8_t> bytes,
                     InterruptWatch& watch, std::mutex* lock) {
   py::gil_scoped_release release;
   std::unique_lock<std::mutex> hold;
   if (lock != nullptr) hold = std::unique_lock<std::mutex>(*lock);
-  while (!bytes.empty() && !engine::SummaryStopped(fold)) {
+  while (!bytes.empty() && !census::FileCensusStopped(census)) {
     if (Interrupted(watch)) return false;
     size_t piece = std::min(bytes.size(), FeedPiece);
-    engine::FeedSummary(fold, bytes.first(piece));
+    census::FeedFileCensus(census, bytes.first(piece));
     bytes = bytes.subspan(piece);
   }
   return true;
@@ -144,52 +127,45 @@ std::string PathBytes(py::handle source) {
   return std::string(py::bytes(encoded));
 }
 
-engine::CensusCounterSet CountersOfWhole(const engine::RangeSummary& whole, const Flags& flags) {
-  engine::CensusCounterSet counters = engine::CountersOf(whole);
-  if (flags.Utf8) counters.Utf8 = engine::FinishVerdict(whole.Utf8, counters.CharCount);
-  return counters;
-}
-
 CountedFile CountPath(py::handle source, const Flags& flags) {
   std::string name = PathBytes(source);
   CheckNoNul(name);
   int workers = ChooseWorkers();
   CountedFile counted;
-  engine::RangeSummariser fold;
-  engine::StartSummary(fold, flags.Sub, flags.Utf8);
+  census::FileCensus census;
+  census::StartFileCensus(census, flags);
   InterruptWatch watch;
   int error = 0;
   {
     py::gil_scoped_release release;
     platform::ListedFile file = platform::OpenListedFile(name);
-    int64_t size = file.Size;
     if (file.Kind == platform::ListedKind::Special) {
-      // A FIFO, a device: opened as the program opens its input.
+      // Not opened by the look-up, since opening may wait: it waits here
+      // as the program's own open of its input does.
       file.Fd = platform::OpenExisting(name, platform::ModeReadOnly);
       if (file.Fd < 0) file.Error = -file.Fd;
-      size = -1;
     }
     if (file.Fd < 0) {
       error = file.Error;
     } else {
-      error = CountOpenFile(fold, file.Fd, size, workers, watch);
+      error = CountOpenFile(census, file, workers, watch);
       counted.HeaderPath = HeaderPathOf(name, file.Fd);
-      platform::CloseListedFile(file.Fd);
+      platform::CloseListedFile(file.Fd);  // read only: nothing is lost if it fails
     }
   }
   if (watch.Raised) throw py::error_already_set();
   if (error != 0) RaiseOSError(error, source);
-  counted.Counters = CountersOfWhole(engine::FinishSummary(fold), flags);
+  counted.Counters = census::FinishFileCensus(census);
   return counted;
 }
 
 engine::CensusCounterSet CountBuffer(py::handle source, const Flags& flags) {
   HeldBuffer held(source);
-  engine::RangeSummariser fold;
-  engine::StartSummary(fold, flags.Sub, flags.Utf8);
+  census::FileCensus census;
+  census::StartFileCensus(census, flags);
   InterruptWatch watch;
-  if (!FeedWithoutGil(fold, held.Bytes(), watch)) throw py::error_already_set();
-  return CountersOfWhole(engine::FinishSummary(fold), flags);
+  if (!FeedWithoutGil(census, held.Bytes(), watch)) throw py::error_already_set();
+  return census::FinishFileCensus(census);
 }
 
 namespace {
@@ -202,20 +178,23 @@ void CheckBinaryFile(py::handle file) {
     throw py::value_error("I/O operation on a closed file");
 }
 
-// The next chunk of the file object, read into chunk (readinto) or handed
-// over as its own bytes-like object (read); empty at the end.
+[[noreturn]] void RaiseNothingReady() {
+  throw py::value_error("the file object has no bytes ready: a non-blocking file cannot be counted");
+}
+
+// The next chunk of the file object: read into chunk by readinto (length
+// set), or handed over by read as a bytes-like object of its own. Empty at
+// the end.
 py::object NextChunk(py::handle file, py::object& chunk, bool hasReadinto, size_t& length) {
   if (hasReadinto) {
     py::object n = file.attr("readinto")(chunk);
-    if (n.is_none())
-      throw py::value_error("the file object has no bytes ready: a non-blocking file cannot be counted");
+    if (n.is_none()) RaiseNothingReady();
     length = n.cast<size_t>();
     if (length > ChunkSize) throw py::value_error("readinto() gave more bytes than it was asked for");
     return chunk;
   }
   py::object data = file.attr("read")(ChunkSize);
-  if (data.is_none())
-    throw py::value_error("the file object has no bytes ready: a non-blocking file cannot be counted");
+  if (data.is_none()) RaiseNothingReady();
   if (PyUnicode_Check(data.ptr()))
     throw py::type_error("census() needs a binary file object: read() gave str, not bytes");
   if (!PyObject_CheckBuffer(data.ptr()))
@@ -235,10 +214,10 @@ engine::CensusCounterSet CountFileObject(py::handle file, const Flags& flags) {
       PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(ChunkSize)));
   if (!chunk) throw py::error_already_set();
   py::object view = py::memoryview(chunk);
-  engine::RangeSummariser fold;
-  engine::StartSummary(fold, flags.Sub, flags.Utf8);
+  census::FileCensus census;
+  census::StartFileCensus(census, flags);
   InterruptWatch watch;
-  while (!engine::SummaryStopped(fold)) {
+  while (!census::FileCensusStopped(census)) {
     size_t length = 0;
     py::object data = NextChunk(file, view, hasReadinto, length);
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -246,9 +225,9 @@ engine::CensusCounterSet CountFileObject(py::handle file, const Flags& flags) {
     std::span<const uint8_t> bytes = held.Bytes();
     if (length != static_cast<size_t>(-1)) bytes = bytes.first(length);
     if (bytes.empty()) break;
-    if (!FeedWithoutGil(fold, bytes, watch)) throw py::error_already_set();
+    if (!FeedWithoutGil(census, bytes, watch)) throw py::error_already_set();
   }
-  return CountersOfWhole(engine::FinishSummary(fold), flags);
+  return census::FinishFileCensus(census);
 }
 
 engine::RangeSummary SummariseFileRange(py::handle source, int64_t start, int64_t stop,
@@ -256,8 +235,8 @@ engine::RangeSummary SummariseFileRange(py::handle source, int64_t start, int64_
   if (start < 0 || stop < start) throw py::value_error("a range needs 0 <= start <= stop");
   std::string name = PathBytes(source);
   CheckNoNul(name);
-  engine::RangeSummariser fold;
-  engine::StartSummary(fold, flags.Sub, flags.Utf8);
+  census::FileCensus census;
+  census::StartFileCensus(census, flags);
   InterruptWatch watch;
   int error = 0;
   bool regular = true;
@@ -269,21 +248,22 @@ engine::RangeSummary SummariseFileRange(py::handle source, int64_t start, int64_
       error = file.Error;
     } else {
       std::vector<uint8_t> buffer(ReadSize);
-      for (int64_t at = start; at < stop && !engine::SummaryStopped(fold) && !Interrupted(watch);) {
-        size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), stop - at));
-        long n = platform::ReadAt(file.Fd, buffer.data(), want, at);
-        if (n < 0) error = static_cast<int>(-n);
-        if (n <= 0) break;
-        engine::FeedSummary(fold, std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
-        at += n;
-      }
+      int64_t at = start;
+      error = census::FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
+        if (at >= stop) return 0;
+        if (Interrupted(watch)) return -census::Cancelled;
+        size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(into.size()), stop - at));
+        long n = platform::ReadAt(file.Fd, into.data(), want, at);
+        if (n > 0) at += n;
+        return n;
+      });
       platform::CloseListedFile(file.Fd);
     }
   }
   if (watch.Raised) throw py::error_already_set();
   if (!regular) throw py::value_error("a range can be read of a regular file only");
   if (error != 0) RaiseOSError(error, source);
-  return engine::FinishSummary(fold);
+  return engine::FinishSummary(census.Fold);
 }
 
 }  // namespace binding

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "census/filecensus.h"
 #include "engine/counters.h"
 #include "engine/rangesummary.h"
 #include "python/documents.h"
@@ -32,11 +33,11 @@ struct InterruptWatch {
 };
 bool Interrupted(InterruptWatch& watch);
 
-// Feeds bytes to the fold a piece at a time, with the GIL released, until
-// they are fed, the SUB stop is reached or a signal handler raises (then
-// false, the Python error set). With a lock, the fold is fed holding it,
-// taken once the GIL is released.
-bool FeedWithoutGil(engine::RangeSummariser& fold, std::span<const uint8_t> bytes,
+// Feeds bytes to the census a piece at a time, with the GIL released,
+// until they are fed, the SUB stop is reached or a signal handler raises
+// (then false, the Python error set). With a lock, the census is fed
+// holding it, taken once the GIL is released.
+bool FeedWithoutGil(census::FileCensus& census, std::span<const uint8_t> bytes,
                     InterruptWatch& watch, std::mutex* lock = nullptr);
 
 // Whether the object is a path: str or os.PathLike. Its bytes (os.fsencode)
@@ -66,8 +67,5 @@ engine::CensusCounterSet CountFileObject(py::handle file, const Flags& flags);
 // summary of the bytes it has.
 engine::RangeSummary SummariseFileRange(py::handle source, int64_t start, int64_t stop,
                                         const Flags& flags);
-
-// The counters of a whole summary, with the verdict where it was asked for.
-engine::CensusCounterSet CountersOfWhole(const engine::RangeSummary& whole, const Flags& flags);
 
 }  // namespace binding

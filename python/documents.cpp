@@ -3,13 +3,11 @@
 #include <array>
 #include <utility>
 
-#include "census/figures.h"
-#include "census/json.h"
+#include "census/filecensus.h"
+#include "output/figures.h"
+#include "output/json.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
-#include "platform/files.h"
-#include "platform/listedfile.h"
-#include "platform/pathname.h"
 
 namespace binding {
 
@@ -75,38 +73,34 @@ Flags FlagsOfBits(uint32_t bits) {
 
 py::dict CensusDocument(const engine::CensusCounterSet& counters, const Flags& flags,
                         const std::string* path) {
-  census::JsonInput input{path != nullptr ? *path : std::string(), false};
+  output::JsonInput input{path != nullptr ? *path : std::string(), false};
   py::dict document =
-      ParseJson(census::JsonDocument(counters, flags, input, census::JsonLayout::OneLine));
+      ParseJson(output::JsonDocument(counters, flags, input, output::JsonLayout::OneLine));
   if (path == nullptr) document["input"] = py::none();
   return document;
 }
 
 py::dict ErrorDocument(const std::string& path, int error) {
   std::string text;
-  census::AppendJsonErrorDocument(text, census::JsonInput{path, false}, platform::ErrorCodeOf(error),
-                                  platform::ReasonText(error), census::JsonLayout::OneLine);
+  output::AppendJsonErrorDocument(text, output::JsonInput{path, false}, platform::ErrorCodeOf(error),
+                                  platform::ReasonText(error), output::JsonLayout::OneLine);
   return ParseJson(text);
 }
 
 std::string HeaderPathOf(const std::string& name, int fd) {
-  const platform::LinkReader readLink = platform::SymbolicLinkTarget;
-  if (!name.empty() && name[0] == '/') return platform::ExpandPath(name, "/", readLink);
   std::string currentDirectory;
-  if (platform::TryCurrentDirectory(currentDirectory))
-    return platform::ExpandPath(name, currentDirectory, readLink);
-  std::string opened = fd >= 0 ? platform::PathOfOpenFile(fd) : std::string();
-  return opened.empty() ? name : opened;
+  bool known = platform::TryCurrentDirectory(currentDirectory);
+  return census::HeaderPath(name, fd, known ? &currentDirectory : nullptr);
 }
 
 void AddTotal(FilesTotal& total, const FilesTotal& more) {
-  census::AddFigures(total.Figures, more.Figures);
+  output::AddFigures(total.Figures, more.Figures);
   total.Files += more.Files;
   total.Failed += more.Failed;
 }
 
 py::dict TotalDocument(const FilesTotal& total) {
-  const census::FileFigures& f = total.Figures;
+  const output::FileFigures& f = total.Figures;
   py::dict d;
   d["files"] = total.Files;
   d["failed"] = total.Failed;
@@ -114,7 +108,7 @@ py::dict TotalDocument(const FilesTotal& total) {
   d["line_feeds"] = f.LineFeeds;
   d["carriage_returns"] = f.CarriageReturns;
   d["crlf_pairs"] = f.CrLfPairs;
-  d["line_ends"] = census::LineEndStyle(f.LineFeeds, f.CarriageReturns, f.CrLfPairs);
+  d["line_ends"] = output::LineEndStyle(f.LineFeeds, f.CarriageReturns, f.CrLfPairs);
   d["longest"] = f.Longest >= 0 ? py::object(py::int_(f.Longest)) : py::object(py::none());
   d["esc"] = f.Esc;
   d["controls"] = f.Controls;

@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <string>
 
-#include "census/driver.h"
-#include "census/fileline.h"
 #include "engine/counters.h"
+#include "output/fileline.h"
+#include "output/flags.h"
 
 namespace binding {
 
 namespace py = pybind11;
 
-using Flags = census::OptionFlagSet;
+using Flags = output::OptionFlagSet;
 
 // The report options from keyword arguments, each True or False, the rest
 // at the program's defaults; an unknown keyword is a TypeError naming it.
@@ -37,14 +37,14 @@ py::dict CensusDocument(const engine::CensusCounterSet& counters, const Flags& f
 py::dict ErrorDocument(const std::string& path, int error);
 
 // The input's path as the report's header writes it, for a name opened on
-// fd (-1: none).
+// fd (-1: none), from the current directory.
 std::string HeaderPathOf(const std::string& name, int fd);
 
 // The total of a run over many files: the figures of the total line, the
 // files counted and those that could not be.
 struct FilesTotal {
   Flags Options;
-  census::FileFigures Figures;
+  output::FileFigures Figures;
   int64_t Files = 0;
   int64_t Failed = 0;
 };

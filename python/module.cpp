@@ -22,25 +22,30 @@ namespace {
 // the lock while it holds the GIL another needs.
 struct Summary {
   Flags Options;
-  engine::RangeSummariser Fold;
+  census::FileCensus Census;
   std::mutex Lock;
 
   explicit Summary(const Flags& options) : Options(options) {
-    engine::StartSummary(Fold, options.Sub, options.Utf8);
+    census::StartFileCensus(Census, options);
   }
 };
 
-// The summary of everything fed and joined so far; the summary goes on.
-engine::RangeSummary Finished(Summary& s) {
+// A copy of the census so far, to be finished; the summary goes on.
+census::FileCensus CopyOf(Summary& s) {
   py::gil_scoped_release release;
   std::lock_guard<std::mutex> hold(s.Lock);
-  engine::RangeSummariser copy = s.Fold;
-  return engine::FinishSummary(copy);
+  return s.Census;
+}
+
+// The summary of everything fed and joined so far.
+engine::RangeSummary Finished(Summary& s) {
+  census::FileCensus copy = CopyOf(s);
+  return engine::FinishSummary(copy.Fold);
 }
 
 std::unique_ptr<Summary> SummaryOf(const Flags& options, const engine::RangeSummary& whole) {
   auto s = std::make_unique<Summary>(options);
-  engine::AppendSummary(s->Fold, whole);
+  engine::AppendSummary(s->Census.Fold, whole);
   return s;
 }
 
@@ -52,7 +57,7 @@ void Update(Summary& s, py::handle bytes) {
   if (PyObject_GetBuffer(bytes.ptr(), &view, PyBUF_C_CONTIGUOUS) != 0) throw py::error_already_set();
   std::span<const uint8_t> span(static_cast<const uint8_t*>(view.buf), static_cast<size_t>(view.len));
   InterruptWatch watch;
-  bool fed = FeedWithoutGil(s.Fold, span, watch, &s.Lock);
+  bool fed = FeedWithoutGil(s.Census, span, watch, &s.Lock);
   PyBuffer_Release(&view);
   if (!fed) throw py::error_already_set();
 }
@@ -62,12 +67,13 @@ std::unique_ptr<Summary> Join(Summary& a, Summary& b) {
     throw py::value_error("summaries made with different options cannot be joined");
   engine::RangeSummary right = Finished(b);
   auto joined = SummaryOf(a.Options, Finished(a));
-  engine::AppendSummary(joined->Fold, right);
+  engine::AppendSummary(joined->Census.Fold, right);
   return joined;
 }
 
 py::dict Result(Summary& s, py::object path) {
-  engine::CensusCounterSet counters = CountersOfWhole(Finished(s), s.Options);
+  census::FileCensus copy = CopyOf(s);
+  engine::CensusCounterSet counters = census::FinishFileCensus(copy);
   if (path.is_none()) return CensusDocument(counters, s.Options, nullptr);
   if (!IsPath(path)) throw py::type_error("result(path=) needs a str or os.PathLike");
   std::string header = HeaderPathOf(PathBytes(path), -1);
@@ -119,7 +125,7 @@ py::tuple CensusBatch(const std::vector<py::object>& paths, const py::kwargs& op
     try {
       CountedFile counted = CountPath(path, flags);
       documents.append(CensusDocument(counted.Counters, flags, &counted.HeaderPath));
-      census::AddFigures(total.Figures, census::FiguresOf(counted.Counters, flags));
+      output::AddFigures(total.Figures, output::FiguresOf(counted.Counters, flags));
       ++total.Files;
     } catch (py::error_already_set& e) {
       if (!e.matches(PyExc_OSError)) throw;
@@ -133,7 +139,7 @@ py::tuple CensusBatch(const std::vector<py::object>& paths, const py::kwargs& op
 
 // A pickled total: its numbers in a tuple.
 py::tuple TotalState(const FilesTotal& t) {
-  const census::FileFigures& f = t.Figures;
+  const output::FileFigures& f = t.Figures;
   return py::make_tuple(FlagBits(t.Options), t.Files, t.Failed, f.Bytes, f.LineFeeds,
                         f.CarriageReturns, f.CrLfPairs, f.Longest, f.Esc, f.Controls,
                         f.AboveAscii, f.StoppedAtSub, static_cast<int>(f.Utf8));
@@ -144,7 +150,7 @@ FilesTotal TotalFromState(const py::tuple& state) {
   auto n = [&state](size_t i) { return state[i].cast<int64_t>(); };
   if (n(12) < 0 || n(12) > 2) throw py::value_error("not the state of a quilven.FilesTotal");
   FilesTotal t{FlagsOfBits(static_cast<uint32_t>(n(0))), {}, n(1), n(2)};
-  census::FileFigures& f = t.Figures;
+  output::FileFigures& f = t.Figures;
   f.Bytes = n(3);
   f.LineFeeds = n(4);
   f.CarriageReturns = n(5);
@@ -190,7 +196,7 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("length", [](Summary& s) {
         py::gil_scoped_release release;
         std::lock_guard<std::mutex> hold(s.Lock);
-        return engine::SummaryLength(s.Fold);
+        return census::FileCensusLength(s.Census);
       }, "The bytes counted (up to the SUB of the stop).")
       .def("__eq__", [](Summary& a, Summary& b) {
         return FlagBits(a.Options) == FlagBits(b.Options) && Finished(a) == Finished(b);
@@ -198,7 +204,7 @@ PYBIND11_MODULE(_core, m) {
       .def("__repr__", [](Summary& s) {
         py::gil_scoped_release release;
         std::lock_guard<std::mutex> hold(s.Lock);
-        return "<quilven.Summary of " + std::to_string(engine::SummaryLength(s.Fold)) + " bytes>";
+        return "<quilven.Summary of " + std::to_string(census::FileCensusLength(s.Census)) + " bytes>";
       })
       .def(py::pickle(&State, &FromState));
   // Defining __eq__ takes the hash away: a summary changes, so it has none.

@@ -24,9 +24,11 @@ if(QUILVEN_SANITIZE)
   endif()
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${QUILVEN_ASAN_RUNTIME_NAME}
     OUTPUT_VARIABLE QUILVEN_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
-  # The interpreter's own allocations are never freed at exit: leaks are
+  # The C++ runtime is loaded beside it, so that the runtime finds the
+  # exception machinery the module's errors are thrown with: the interpreter
+  # is a C program. Its own allocations are never freed at exit: leaks are
   # not looked for.
-  list(APPEND QUILVEN_PYTHON_TEST_ENV LD_PRELOAD=${QUILVEN_ASAN_RUNTIME}
+  list(APPEND QUILVEN_PYTHON_TEST_ENV "LD_PRELOAD=${QUILVEN_ASAN_RUNTIME}:libstdc++.so.6"
     ASAN_OPTIONS=detect_leaks=0
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
 endif()
