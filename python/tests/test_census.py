@@ -5,7 +5,9 @@ a file object; and census() from several threads at once."""
 import io
 import mmap
 import os
+import sys
 import threading
+import time
 
 import pytest
 
@@ -183,22 +185,33 @@ def test_many_threads_at_once(tmp_path, monkeypatch):
 
 
 def progress_while(call):
-    """How far this thread counts while call runs in another: next to
-    nothing when call holds the GIL throughout."""
+    """How often this thread ran while call ran in another, away from the
+    call's first and last 20 ms (where the threads may take turns at the
+    GIL): never when call holds the GIL throughout."""
+    span = []
     started = threading.Event()
 
     def run():
         started.set()
+        span.append(time.monotonic())
         call()
+        span.append(time.monotonic())
 
     t = threading.Thread(target=run)
+    # The count takes the GIL back now and then (a file object's reads, the
+    # look for signals): this thread, busy with it, is to hand it over fast.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(0.0005)
     t.start()
     started.wait()
-    ticks = 0
+    samples = []
     while t.is_alive():
-        ticks += 1
+        samples.append(time.monotonic())
     t.join()
-    return ticks
+    sys.setswitchinterval(interval)
+    begin, end = span[0] + 0.02, span[1] - 0.02
+    assert end - begin > 0.05, "the call was too quick to tell"
+    return sum(begin < x < end for x in samples)
 
 
 @pytest.fixture
@@ -221,4 +234,4 @@ def test_the_gil_is_released_while_bytes_are_counted(sparse, monkeypatch):
         "update": lambda: summary.update(mapped),
     }
     for name, call in calls.items():
-        assert progress_while(call) > 10000, name
+        assert progress_while(call) > 100, name

@@ -95,6 +95,18 @@ def test_census_ranges_is_the_census_of_the_file(client, tmp_path, benchgen, opt
     assert got == expected
 
 
+def test_census_ranges_with_every_cut_inside_a_line_end(client, tmp_path):
+    # Each range ends with a CR and the next begins with its LF, and the
+    # lines grow range by range: joined out of order, the pairs and the
+    # line lengths come out otherwise.
+    size = 4096
+    path = tmp_path / "cuts"
+    path.write_bytes(b"".join(b"\n" + b"a" * (size - 2 - i) + b"\r" for i in range(9)))
+    got = quilven.dask.census_ranges(path, client=client, range_size=size, utf8=True)
+    assert got == program_json(path, {"utf8": True})
+    assert got["crlf_pairs"] == 8
+
+
 def test_census_ranges_of_an_empty_file(client, tmp_path):
     path = tmp_path / "empty"
     path.write_bytes(b"")
