@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "census/census.h"
+#include "census/checkrun.h"
 #include "census/manyfiles.h"
 #include "census/parallel.h"
 #include "census/switches.h"
@@ -115,7 +116,7 @@ bool AsksForHelp(std::span<const std::string> args) {
 
 }  // namespace
 
-ReportForm Initialise(std::span<const std::string> args) {
+ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
   if (AsksForHelp(args)) {
     help::ShowHelp();
     platform::EndProgram(platform::ExitSuccess);
@@ -127,6 +128,19 @@ ReportForm Initialise(std::span<const std::string> args) {
 
   GivenSwitches given;
   std::vector<std::string> rest = TakeOwnSwitches(args, given);
+  if (given.Check) {
+    check = TakeCheckRun(rest, given);
+    ChooseWorkers();
+    platform::StreamCreate(ReportOutput, "");
+    return ReportForm::Check;
+  }
+  if (given.RulesGiven || given.NoEditorConfig || given.PlacesGiven) {
+    params::ErrorPrefix = "Parameters: ";
+    params::ReportParamError(std::string(given.RulesGiven       ? "--rules="
+                                         : given.NoEditorConfig ? "--no-editorconfig"
+                                                                : "--places=") +
+                             " goes with --check");
+  }
   bool json = given.Json;
   bool map = given.Map;
   if (given.FileList) {
@@ -181,7 +195,11 @@ int RunProgram(int argc, char** argv) {
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int exitCode = platform::ExitSuccess;
-  switch (Initialise(args)) {
+  CheckRun check;
+  switch (Initialise(args, check)) {
+    case ReportForm::Check:
+      exitCode = RunCheck(check);
+      break;
     case ReportForm::FileListText:
       exitCode = RunFileListNamed(InputName, false);
       break;

@@ -9,10 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "census/checkfile.h"
 #include "census/driver.h"
 #include "census/filecensus.h"
 #include "census/filelist.h"
 #include "census/parallel.h"
+#include "output/colour.h"
+#include "output/faultline.h"
 #include "output/fileline.h"
 #include "output/json.h"
 #include "platform/breakkey.h"
@@ -38,6 +41,7 @@ constexpr size_t FileReadSize = size_t{32} << 10;
 // only read after.
 struct RunSettings {
   OptionFlagSet Flags;
+  const CheckSettings* Check = nullptr;  // a check of each file instead of its census
   bool Json = false;
   bool OutAtTerminal = false;
   bool ErrAtTerminal = false;
@@ -57,6 +61,7 @@ struct FileJob {
   platform::ListedFile File;
   int Error = 0;  // Done: 0 when counted, else the errno of the failure
   output::FileFigures Figures;
+  CheckedFile Checked;
   // The file's line or document. Emptied once written but kept, so that a
   // slot of the window allocates for it only while it grows.
   std::string Output;
@@ -88,6 +93,33 @@ JobState CloseAndFinish(FileJob& job, FileCensus& census, int fd, int error,
   return JobState::Done;
 }
 
+// The check of a listed file on any thread; a FIFO, device or socket is the
+// main thread's. A file of any size is read through on one thread: the
+// check keeps only the places of its faults, whatever the size.
+JobState CheckListedFile(FileJob& job, std::span<uint8_t> buffer, const CheckSettings& c,
+                         const StopWatch& watch) {
+  const platform::ListedFile& file = job.File;
+  if (file.Kind == platform::ListedKind::Special) return JobState::ForMainThread;
+  CheckInput input{.Name = &job.Name.Text, .Fd = file.Fd, .Regular = true, .Size = file.Size,
+                   .Stop = watch.Stop};
+  int error = CheckOpenFile(input, c, buffer, job.Output, job.Checked);
+  int closeError = platform::CloseListedFile(file.Fd);
+  job.Error = error != 0 ? error : closeError;
+  return JobState::Done;
+}
+
+void CheckSpecialFile(FileJob& job, std::span<uint8_t> buffer, const CheckSettings& c) {
+  int fd = platform::OpenExisting(job.Name.Text, platform::ModeReadOnly);
+  if (fd < 0) {
+    job.Error = -fd;
+    return;
+  }
+  CheckInput input{.Name = &job.Name.Text, .Fd = fd, .Regular = false};
+  int error = CheckOpenFile(input, c, buffer, job.Output, job.Checked);
+  int closeError = platform::CloseListedFile(fd);
+  job.Error = error != 0 ? error : closeError;
+}
+
 // Counts a listed file whole, on any thread, or hands it to the main thread.
 JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s,
                          const StopWatch& watch) {
@@ -102,6 +134,7 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
     job.Error = file.Error;
     return JobState::Done;
   }
+  if (s.Check) return CheckListedFile(job, buffer, *s.Check, watch);
   // The same test as a single input's: the bytes left after its first block.
   bool large = file.Kind == platform::ListedKind::Regular && IsLarge(BytesAfterFirstBlock(file.Size));
   if (file.Kind == platform::ListedKind::Special || large) return JobState::ForMainThread;
@@ -115,6 +148,10 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
 // here, as a single input is: a FIFO waits for its writer.
 void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefore,
                        const RunSettings& s) {
+  if (s.Check) {
+    CheckSpecialFile(job, buffer, *s.Check);
+    return;
+  }
   FileCensus census;
   StartFileCensus(census, s.Flags);
   if (job.File.Kind == platform::ListedKind::Regular) {
@@ -140,6 +177,7 @@ struct OutputState {
   int FirstFailure = 0;
   int64_t Files = 0, FilesTotal = -1, Bytes = 0;
   output::FileFigures Total;
+  CheckSummary Checked;
 };
 
 // The way out when output fails or Ctrl-C comes: the workers are stopped
@@ -197,9 +235,45 @@ void ReportFailure(OutputState& out, const FileJob& job, const RunSettings& s,
   }
 }
 
+// A line of the check on standard error, as grep and diff write theirs.
+void CheckNote(const OutputState& out, const RunSettings& s, const std::string& name, std::string_view what) {
+  std::string line = "quilven: " + (s.ErrAtTerminal ? platform::VisibleText(name) : name) + ": ";
+  line += what;
+  line += '\n';
+  platform::BlankProgress();
+  platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
+}
+
+void WriteCheckResult(OutputState& out, FileJob& job, const RunSettings& s, const StopHook& hook) {
+  const std::string& name = job.Name.Text;
+  CheckSummary& sum = out.Checked;
+  if (job.Error != 0) {
+    ++sum.NotChecked;
+    std::string reason = job.Checked.Reason.empty() ? platform::ReasonText(job.Error) : job.Checked.Reason;
+    CheckNote(out, s, name, reason);
+    if (s.Json) {
+      output::AppendCheckErrorJson(out.Pending, name, job.Error, reason);
+      Emit(out, {}, hook);
+    }
+    return;
+  }
+  if (job.Checked.Binary) {
+    ++sum.Binary;
+    if (!s.Json) CheckNote(out, s, name, "binary file skipped");
+  } else {
+    ++sum.Checked;
+    if (job.Checked.Faults > 0) ++sum.WithFaults;
+    sum.Faults += job.Checked.Faults;
+  }
+  Emit(out, job.Output, hook);
+  out.Bytes += job.Checked.Bytes;
+}
+
 void WriteResult(OutputState& out, FileJob& job, const RunSettings& s, const StopHook& hook) {
   if (job.Error == Cancelled && platform::BreakRequested()) EndByBreak(hook);
-  if (job.Error != 0) {
+  if (s.Check) {
+    WriteCheckResult(out, job, s, hook);
+  } else if (job.Error != 0) {
     ReportFailure(out, job, s, hook);
   } else {
     Emit(out, job.Output, hook);
@@ -423,36 +497,58 @@ RunSettings SettingsOfRun(const FileListRun& run) {
 
 int RunFileList(const FileListRun& run) {
   RunSettings s = SettingsOfRun(run);
+  CheckSettings check;
+  if (run.Check) {
+    check = *run.Check;
+    check.Json = run.Json;
+    check.VisibleNames = s.OutAtTerminal;
+    check.Colour = s.OutAtTerminal && !run.Json && output::EnvironmentAllowsColour();
+    check.HaveDirectory = platform::TryCurrentDirectory(check.CurrentDirectory);
+    s.Check = &check;
+  }
   OutputState out;
   out.OutFd = run.OutFd;
   out.ErrFd = run.ErrFd;
   out.FlushEachLine = s.OutAtTerminal;
+  bool given = run.ListFd < 0;
   // At a terminal the lines themselves show how far the run has come; the
   // names are counted for the line's total only where the line is drawn.
   if (!s.OutAtTerminal) {
-    if (s.ErrAtTerminal) out.FilesTotal = CountListedNames(run.ListFd);
+    if (s.ErrAtTerminal) {
+      out.FilesTotal = given ? static_cast<int64_t>(run.Names.size()) : CountListedNames(run.ListFd);
+    }
     platform::StartProgress(-1);
   }
   FileListReader reader;
-  StartFileList(reader, run.ListFd);
-  if (!s.Json) Emit(out, output::FileLineHeading(s.Flags), {});
+  if (given) {
+    StartGivenNames(reader, run.Names);
+  } else {
+    StartFileList(reader, run.ListFd);
+  }
+  bool figureLines = !s.Json && !s.Check;
+  if (figureLines) Emit(out, output::FileLineHeading(s.Flags), {});
 
   if (Parallel.Workers < 2 || !RunWithWorkers(reader, out, s, Parallel.Workers))
     RunAlone(reader, out, s);
 
   platform::EndProgress();
-  if (!s.Json) Emit(out, output::FileLine(out.Total, s.Flags, output::TotalLineName), {});
+  if (figureLines) Emit(out, output::FileLine(out.Total, s.Flags, output::TotalLineName), {});
   Flush(out, {});
-  return out.FirstFailure;
+  if (!s.Check) return out.FirstFailure;
+  if (s.ErrAtTerminal) {
+    std::string line = "quilven: " + CheckSummaryLine(out.Checked) + "\n";
+    platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
+  }
+  return CheckExitStatus(out.Checked);
 }
 
-int RunFileListNamed(const std::string& listName, bool json) {
+int RunFileListNamed(const std::string& listName, bool json, const CheckSettings* check) {
   int fd = platform::StandardInput;
   if (listName != "-") {
     fd = platform::OpenExisting(listName, platform::ModeReadOnly);
     if (fd < 0) platform::FatalErrno(-fd, "open file list");
   }
-  int code = RunFileList({.ListFd = fd, .Json = json});
+  int code = RunFileList({.ListFd = fd, .Json = json, .Check = check});
   if (fd != platform::StandardInput) platform::CloseOrFail(fd, "close file list");
   return code;
 }

@@ -59,6 +59,7 @@ void AppendCensus(RangeCensus& a, int64_t aLength, const RangeCensus& b, int64_t
 
 void AppendRange(RangeSummary& left, const RangeSummary& right) {
   if (left.Stopped) return;
+  AppendPlaces(left.Places, right.Places, left.Length, left.Census.CharCount[LF]);
   AppendCensus(left.Census, left.Length, right.Census, right.Length);
   if (right.Utf8.Length > 0) left.Utf8 = MergeVerdicts(left.Utf8, right.Utf8);
   AppendZeroPlaces(left.Zeros, right.Zeros);
@@ -142,8 +143,10 @@ void FinishCensus(RangeSummariser& s) {
 // The open range joins the rest, and a new one opens after it.
 void CloseOpenRange(RangeSummariser& s) {
   FinishCensus(s);
+  if (s.Places.On) s.Summary.Places = FinishPlaceScan(s.Places);
   AppendRange(s.Joined, s.Summary);
   s.Summary = RangeSummary{};
+  if (s.Places.On) StartPlaceScan(s.Places, s.Places.Out.Settings, s.StopAtSub, false);
   s.Carry = CarryState{};
   s.Counters = CensusCounterSet{};
   s.LeadEscOpen = true;
@@ -159,6 +162,7 @@ void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes) {
   FeedCensus(s, bytes);
   if (s.JudgeUtf8) JudgeBytes(s.Summary.Utf8, bytes);
   if (s.PlaceZeros) CountZeroPlaces(s.Summary.Zeros, bytes, s.Counters.CharCount[0] > zerosBefore);
+  if (s.Places.On) ScanPlaces(s.Places, bytes, s.Counters);
   s.Summary.Length += static_cast<int64_t>(bytes.size());
   s.Summary.Stopped = stops;
 }
@@ -166,6 +170,18 @@ void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes) {
 void AppendSummary(RangeSummariser& s, const RangeSummary& next) {
   CloseOpenRange(s);
   AppendRange(s.Joined, next);
+}
+
+void StartPlaces(RangeSummariser& s, const PlaceSettings& settings, bool startsInput) {
+  StartPlaceScan(s.Places, settings, s.StopAtSub, startsInput);
+}
+
+bool PlacesWantBytesBeyond(const RangeSummariser& s) {
+  return s.Places.On && !SummaryStopped(s) && WantsBytesBeyond(s.Places);
+}
+
+void FeedPlacesBeyond(RangeSummariser& s, std::span<const uint8_t> bytes) {
+  if (PlacesWantBytesBeyond(s)) ScanPlacesBeyond(s.Places, bytes);
 }
 
 bool SummaryStopped(const RangeSummariser& s) { return s.Joined.Stopped || s.Summary.Stopped; }

@@ -10,7 +10,7 @@
 // the stop) and joins the parts only while nothing before has stopped. A new
 // kind of count joins by adding a part: a field in RangeSummary and a line
 // each in the summariser's Feed and Finish and in AppendRange, and one in
-// ForEachMember of engine/summarycodec.h, which ships summaries as bytes.
+// the Members lists of engine/summarycodec.h, which ship summaries as bytes.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 
 #include "engine/blockcount.h"
 #include "engine/counters.h"
+#include "engine/places.h"
 #include "engine/utf8verdict.h"
 #include "engine/zeroplaces.h"
 
@@ -57,6 +58,8 @@ struct RangeSummary {
   // The zero bytes by their place, where the summariser was asked for them
   // (the text's kind); otherwise those of nothing.
   ZeroPlaces Zeros;
+  // The places of each kind, where the summariser was asked for them.
+  RangePlaces Places;
 
   bool operator==(const RangeSummary&) const = default;
 };
@@ -80,10 +83,18 @@ struct RangeSummariser {
   CarryState Carry;
   CensusCounterSet Counters;  // the block census of the bytes after the first LF
   bool LeadEscOpen = true;    // no byte but ESC seen yet
+  PlaceScan Places;           // the open range's places, where asked for
 };
 
 void StartSummary(RangeSummariser& s, bool stopAtSub, bool judgeUtf8 = false,
                   bool placeZeros = false);
+// Asks for the places too (after StartSummary); startsInput: the bytes fed
+// first begin the input. Each range after the first then needs the bytes
+// beyond its end, fed through FeedPlacesBeyond while PlacesWantBytesBeyond,
+// before the next summary is joined or the summary finished.
+void StartPlaces(RangeSummariser& s, const PlaceSettings& settings, bool startsInput);
+bool PlacesWantBytesBeyond(const RangeSummariser& s);
+void FeedPlacesBeyond(RangeSummariser& s, std::span<const uint8_t> bytes);
 // Adds the next bytes of the range; after the SUB of the stop, nothing.
 void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes);
 // Joins the summary of the range right after everything fed and joined.

@@ -2,10 +2,18 @@
 
 #include <array>
 #include <limits>
-#include <type_traits>
+#include <vector>
 
 namespace engine {
 namespace {
+
+template <typename T>
+concept Part = requires(T& t) { Members(t, [](auto&) {}); };
+
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T>
+struct IsVector<std::vector<T>> : std::true_type {};
 
 struct Encoder {
   std::string& Text;
@@ -22,11 +30,15 @@ struct Encoder {
 
   template <typename T>
   void operator()(const T& value) {
-    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_enum_v<T>) {
+    if constexpr (Part<const T>) {
+      Members(value, *this);
+    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> ||
+                         std::is_enum_v<T>) {
       Text += static_cast<char>(static_cast<uint8_t>(value));
     } else if constexpr (std::is_same_v<T, int64_t>) {
       Number(value);
     } else {
+      if constexpr (IsVector<T>::value) Number(static_cast<int64_t>(value.size()));
       for (const auto& element : value) (*this)(element);
     }
   }
@@ -63,7 +75,10 @@ struct Decoder {
 
   template <typename T>
   void operator()(T& value) {
-    if constexpr (std::is_same_v<T, bool>) {
+    if (!Good) return;
+    if constexpr (Part<T>) {
+      Members(value, *this);
+    } else if constexpr (std::is_same_v<T, bool>) {
       uint8_t b = Byte();
       Good = Good && b <= 1;
       value = b == 1;
@@ -78,16 +93,28 @@ struct Decoder {
       bool none = value == std::numeric_limits<int64_t>::max();
       Good = Good && (none || (value >= -LargestCount && value <= LargestCount));
     } else {
+      if constexpr (IsVector<T>::value) {
+        // Each element takes a byte at least: a longer list is a forgery.
+        int64_t n = Number();
+        Good = Good && n >= 0 && n <= static_cast<int64_t>(Bytes.size());
+        if (!Good) return;
+        value.resize(static_cast<size_t>(n));
+      }
       for (auto& element : value) (*this)(element);
     }
   }
 };
 
-// What the joins and the verdict's finish rely on, beyond each value's type.
+// What the joins and the finishes rely on, beyond each value's type.
 bool Plausible(const RangeSummary& s) {
   const Utf8RangeState& u = s.Utf8;
+  const RangePlaces& p = s.Places;
+  bool placesFit = p.Settings.Limit >= 1 && p.Settings.Limit <= MaxPlaceLimit && p.Length >= 0;
+  for (const auto& found : p.Found)
+    placesFit = placesFit && static_cast<int64_t>(found.size()) <= p.Settings.Limit;
   return s.Length >= 0 && s.Census.LeadEscRun >= 0 && s.Census.LeadEscRun <= s.Length &&
-         u.Length >= 0 && u.HeadLength <= 3 && u.HeadLength <= u.Length && s.Zeros.Length >= 0;
+         u.Length >= 0 && u.HeadLength <= 3 && u.HeadLength <= u.Length && s.Zeros.Length >= 0 &&
+         placesFit;
 }
 
 }  // namespace
@@ -95,14 +122,14 @@ bool Plausible(const RangeSummary& s) {
 void AppendEncodedSummary(std::string& text, const RangeSummary& summary) {
   text += static_cast<char>(SummaryCodecVersion);
   Encoder encoder{text};
-  ForEachMember(summary, encoder);
+  encoder(summary);
 }
 
 bool DecodeSummary(std::string_view bytes, RangeSummary& summary) {
   Decoder decoder{bytes};
   if (decoder.Byte() != SummaryCodecVersion) return false;
   RangeSummary decoded;
-  ForEachMember(decoded, decoder);
+  decoder(decoded);
   if (!decoder.Good || !decoder.Bytes.empty() || !Plausible(decoded)) return false;
   summary = decoded;
   return true;

@@ -2,20 +2,23 @@
 // processes and machines (a pickled summary of the Python module, a result
 // shipped by a cluster) to be joined there in input order.
 //
-// The text is a version byte, then every member of the summary in the order
-// of ForEachMember: integers as variable-length zigzag numbers (a count of
-// 0 is one byte, so the 2 x 256 counts of a text are a few hundred bytes),
-// booleans and small values as one byte. A member added to RangeSummary
-// joins by a line in ForEachMember, and the version goes up by one.
-// Decoding checks every value against what the joins may meet (lengths not
-// negative, a decoder state that exists, a head of at most three bytes, no
-// count beyond 2^53), so
-// bytes from anywhere give a summary or a refusal, never a fault later.
+// The text is a version byte, then every member of the summary, part by
+// part, in the order of the Members lists below: integers as variable-
+// length zigzag numbers (a count of 0 is one byte, so the 2 x 256 counts of
+// a text are a few hundred bytes), booleans and small values as one byte,
+// a list as its length and its elements. A member added to a part joins by
+// a line in its Members list (a new part by a list of its own and a line in
+// its owner's), and the version goes up by one. Decoding checks every value
+// against what the joins may meet (lengths not negative, a decoder state
+// that exists, a head of at most three bytes, no count beyond 2^53, a list
+// no longer than the bytes left), so bytes from anywhere give a summary or
+// a refusal, never a fault later.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/rangesummary.h"
 
@@ -23,13 +26,23 @@ namespace engine {
 
 inline constexpr uint8_t SummaryCodecVersion = 1;
 
-// Calls member(x) for each member of the summary, in the order of the
-// encoding; Summary is RangeSummary or const RangeSummary.
-template <typename Summary, typename Member>
-void ForEachMember(Summary& s, Member&& member) {
+// Each Members(part, member) calls member(x) for each member x of the part,
+// in the order of the encoding; the part may be const.
+template <typename T, typename U>
+concept PartOf = std::is_same_v<std::remove_const_t<T>, U>;
+
+template <PartOf<RangeSummary> S, typename F>
+void Members(S& s, F&& member) {
   member(s.Length);
   member(s.Stopped);
-  auto& c = s.Census;
+  member(s.Census);
+  member(s.Utf8);
+  member(s.Zeros);
+  member(s.Places);
+}
+
+template <PartOf<RangeCensus> C, typename F>
+void Members(C& c, F&& member) {
   member(c.CharCount);
   member(c.EscFollowerCount);
   member(c.LeadEscRun);
@@ -43,7 +56,10 @@ void ForEachMember(Summary& s, Member&& member) {
   member(c.TrailLength);
   member(c.InnerMinLength);
   member(c.InnerMaxLength);
-  auto& u = s.Utf8;
+}
+
+template <PartOf<Utf8RangeState> U, typename F>
+void Members(U& u, F&& member) {
   member(u.Length);
   member(u.First);
   member(u.HeadLength);
@@ -52,7 +68,10 @@ void ForEachMember(Summary& s, Member&& member) {
   member(u.FirstFault);
   member(u.State);
   member(u.OpenStart);
-  auto& z = s.Zeros;
+}
+
+template <PartOf<ZeroPlaces> Z, typename F>
+void Members(Z& z, F&& member) {
   member(z.Length);
   member(z.Head);
   member(z.Last);
@@ -65,6 +84,53 @@ void ForEachMember(Summary& s, Member&& member) {
   member(z.WideAfter);
   member(z.SurrogateBefore);
   member(z.SurrogateAfter);
+}
+
+template <PartOf<RangePlaces> P, typename F>
+void Members(P& p, F&& member) {
+  member(p.On);
+  member(p.Settings);
+  member(p.Found);
+  member(p.Counted);
+  member(p.Longest);
+  member(p.Last);
+  member(p.First);
+  member(p.Length);
+}
+
+template <PartOf<PlaceSettings> P, typename F>
+void Members(P& p, F&& member) {
+  member(p.Limit);
+  member(p.MaxLine);
+  member(p.Utf8);
+}
+
+template <PartOf<Place> P, typename F>
+void Members(P& p, F&& member) {
+  member(p.Offset);
+  member(p.Line);
+  member(p.Column);
+  member(p.CharColumn);
+  member(p.Length);
+  member(p.Characters);
+}
+
+template <PartOf<OpenLine> L, typename F>
+void Members(L& l, F&& member) {
+  member(l.Handled);
+  member(l.Ended);
+  member(l.Start);
+  member(l.End);
+  member(l.Chars);
+  member(l.WellFormed);
+  member(l.Need);
+  member(l.NextLow);
+  member(l.NextHigh);
+  member(l.Sequence);
+  member(l.PendingCr);
+  member(l.Cr);
+  member(l.White);
+  member(l.WhiteStart);
 }
 
 // Appends the summary's bytes to text.

@@ -1,0 +1,15 @@
+# The places of each kind: the engine's scan against the plain reference,
+# on crafted inputs and on random ones cut at every edge; also on the plain
+# path that processors without AVX2 take.
+add_executable(places_tests ${CMAKE_CURRENT_SOURCE_DIR}/places_test.cpp)
+target_link_libraries(places_tests PRIVATE quilven_engine_reference GTest::gtest_main)
+gtest_discover_tests(places_tests)
+
+add_executable(places_tests_portable_scan ${CMAKE_CURRENT_SOURCE_DIR}/places_test.cpp
+  ${CMAKE_SOURCE_DIR}/engine/places.cpp ${CMAKE_SOURCE_DIR}/engine/placesreference.cpp
+  ${CMAKE_SOURCE_DIR}/engine/rangesummary.cpp ${CMAKE_SOURCE_DIR}/engine/blockcount.cpp
+  ${CMAKE_SOURCE_DIR}/engine/utf8verdict.cpp ${CMAKE_SOURCE_DIR}/engine/reference.cpp
+  ${CMAKE_SOURCE_DIR}/engine/zeroplaces.cpp)
+target_compile_definitions(places_tests_portable_scan PRIVATE QUILVEN_PORTABLE_SCAN)
+target_link_libraries(places_tests_portable_scan PRIVATE GTest::gtest_main)
+gtest_discover_tests(places_tests_portable_scan TEST_PREFIX portable_scan.)
