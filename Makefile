@@ -42,6 +42,7 @@ bench:
 	bash bench/utf8.sh $(BUILD)
 	bash bench/manyfiles.sh $(BUILD)
 	bash bench/check.sh $(BUILD)
+	bash bench/treewalk.sh $(BUILD)
 	if [ -e $(BUILD)/python/quilven/__init__.py ]; then /usr/bin/python3 bench/python.py $(BUILD); fi
 
 # A long fuzz run: every target for FUZZ_SECONDS seconds.

@@ -18,6 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # with the target's C library in place of the host's.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${QUILVEN_CROSS_PROCESSOR} -L /usr/${QUILVEN_CROSS_TRIPLET})
 
+# The target's tree has no libgit2: directories are not walked there.
+set(QUILVEN_GIT OFF CACHE BOOL "Walk directories as git sees them, through libgit2" FORCE)
+
 # Debian has no GoogleTest built for the target: its sources are built in
 # the tree, once the project has begun.
 set(CMAKE_PROJECT_quilven_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
