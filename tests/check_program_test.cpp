@@ -167,10 +167,11 @@ TEST(CheckProgram, AFileBelowADirectoryWithoutRulesStillFindsItsOwn) {
 TEST(CheckProgram, MalformedEditorConfigIsAFileNotChecked) {
   CheckTree t("root = true\n[*\n");
   t.Put("a.txt", "x\n");
-  RunResult r = Check(t.Dir, {"a.txt"});
+  RunResult r = Check(t.Dir, {"a.txt", "missing.txt"}, {"QUILVEN_THREADS=1"});
   EXPECT_EQ(r.ExitCode, 2);
-  EXPECT_NE(r.Err.find("a.txt: "), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find(".editorconfig:2: malformed .editorconfig"), std::string::npos) << r.Err;
+  std::string malformed = "quilven: a.txt: " + t.Dir.Path + "/.editorconfig:2: malformed .editorconfig\n";
+  // Each file's own reason: the next one's is not the last one's.
+  EXPECT_EQ(r.Err, malformed + "quilven: missing.txt: No such file or directory\n");
 }
 
 // Files of every size and fault, some missing and some binary, checked on
