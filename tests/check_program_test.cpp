@@ -96,6 +96,23 @@ TEST(CheckProgram, ExitStatusSaysWhatWasFound) {
   }
 }
 
+// A fatal error of the run is trouble, exit status 2, whatever its error
+// code: a full disk's 101, or a list that cannot be read.
+TEST(CheckProgram, FatalErrorsEndWithTwo) {
+  CheckTree t;
+  t.Put("crlf.txt", "a\nb\r\nc\n");
+  RunSpec spec;
+  spec.Args = {"--check", "crlf.txt"};
+  spec.WorkingDirectory = t.Dir.Path;
+  spec.StdoutPath = "/dev/full";
+  RunResult full = RunProgram(spec);
+  EXPECT_EQ(full.ExitCode, 2);
+  EXPECT_EQ(full.Err, "Runtime error 101 at write report.\r\n");
+  RunResult noList = Check(t.Dir, {"--files0-from=missing-list"});
+  EXPECT_EQ(noList.ExitCode, 2);
+  EXPECT_EQ(noList.Err, "Runtime error 002 at open file list.\r\n");
+}
+
 TEST(CheckProgram, SwitchesOfTheCheckNeedIt) {
   CheckTree t;
   t.Put("good.txt", "plain\n");
