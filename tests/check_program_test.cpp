@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/program_runner.h"
 #include "tests/scratch_dir.h"
@@ -101,6 +102,10 @@ TEST(CheckProgram, ExitStatusSaysWhatWasFound) {
 TEST(CheckProgram, FatalErrorsEndWithTwo) {
   CheckTree t;
   t.Put("crlf.txt", "a\nb\r\nc\n");
+  RunResult noList = Check(t.Dir, {"--files0-from=missing-list"});
+  EXPECT_EQ(noList.ExitCode, 2);
+  EXPECT_EQ(noList.Err, "Runtime error 002 at open file list.\r\n");
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   RunSpec spec;
   spec.Args = {"--check", "crlf.txt"};
   spec.WorkingDirectory = t.Dir.Path;
@@ -108,9 +113,6 @@ TEST(CheckProgram, FatalErrorsEndWithTwo) {
   RunResult full = RunProgram(spec);
   EXPECT_EQ(full.ExitCode, 2);
   EXPECT_EQ(full.Err, "Runtime error 101 at write report.\r\n");
-  RunResult noList = Check(t.Dir, {"--files0-from=missing-list"});
-  EXPECT_EQ(noList.ExitCode, 2);
-  EXPECT_EQ(noList.Err, "Runtime error 002 at open file list.\r\n");
 }
 
 TEST(CheckProgram, SwitchesOfTheCheckNeedIt) {
