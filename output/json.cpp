@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "output/figures.h"
 #include "engine/codepages.h"
@@ -141,6 +143,39 @@ void WriteOptions(Writer& w, Nest& document, const OptionFlagSet& flags) {
   Close(w, object, '}');
 }
 
+// "00" to "99".
+constexpr std::array<char, 200> DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the count's digits at out, which has room for NumberDigits, and
+// returns their end. The counts of most files are below 10,000: their four
+// digits are put together in a register, two at a time from a table, the
+// leading zeros shifted out and four bytes written whatever the number of
+// digits, with no test of each digit's place.
+char* PutCount(char* out, int64_t count) {
+  if (count < 0 || count >= 10000) return std::to_chars(out, out + NumberDigits, count).ptr;
+  auto value = static_cast<uint32_t>(count);
+  uint16_t high, low;
+  std::memcpy(&high, DigitPairs.data() + 2 * (value / 100), 2);
+  std::memcpy(&low, DigitPairs.data() + 2 * (value % 100), 2);
+  uint32_t length = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+  uint32_t leading = 8 * (4 - length);
+  uint32_t digits;  // the first digit at the lowest address
+  if constexpr (std::endian::native == std::endian::little) {
+    digits = (high | uint32_t{low} << 16) >> leading;
+  } else {
+    digits = (uint32_t{high} << 16 | low) << leading;
+  }
+  std::memcpy(out, &digits, 4);
+  return out + length;
+}
+
 // The 256 counts are most of a document. They are formed in a buffer of
 // their own and appended at once: an append to the text for every comma and
 // number, each checking the text's room, cost more than the digits.
@@ -162,7 +197,7 @@ void WriteByteCounts(Writer& w, Nest& document, const engine::CensusCounterSet& 
         *out++ = ' ';
       }
     }
-    out = std::to_chars(out, out + NumberDigits, counters.CharCount[v]).ptr;
+    out = PutCount(out, counters.CharCount[v]);
   }
   w.Text.append(buffer.data(), static_cast<size_t>(out - buffer.data()));
   array.Items = static_cast<int>(counters.CharCount.size());
