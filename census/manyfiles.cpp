@@ -124,6 +124,7 @@ void CheckSpecialFile(FileJob& job, std::span<uint8_t> buffer, const CheckSettin
 JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s,
                          const StopWatch& watch) {
   job.Error = 0;
+  job.Checked = CheckedFile{};  // nothing of the slot's last file
   if (job.Name.Overlong) {
     job.Error = ENAMETOOLONG;
     return JobState::Done;
@@ -155,7 +156,7 @@ void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, const RunSetting
   FileCensus census;
   StartFileCensus(census, s.Flags);
   if (job.File.Kind == platform::ListedKind::Regular) {
-    int error = CountLargeFile(census, job.File.Fd, job.File.Size, buffer);
+    int error = CountLargeFile(census, job.File.Fd, job.File.Size, buffer, 0);
     CloseAndFinish(job, census, job.File.Fd, error, s);
     return;
   }
