@@ -35,6 +35,7 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
 	bash bench/utf8.sh $(BUILD)
+	bash bench/where.sh $(BUILD)
 	bash bench/manyfiles.sh $(BUILD)
 
 # A long fuzz run: every target for FUZZ_SECONDS seconds.
