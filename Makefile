@@ -37,6 +37,7 @@ bench:
 	bash bench/utf8.sh $(BUILD)
 	bash bench/where.sh $(BUILD)
 	bash bench/manyfiles.sh $(BUILD)
+	bash bench/check.sh $(BUILD)
 
 # A long fuzz run: every target for FUZZ_SECONDS seconds.
 FUZZ_SECONDS ?= 600

@@ -1,16 +1,15 @@
-// The census of the input: one fold of range summaries. The reader's first
-// block and every later read are fed to one summariser; for a large regular
-// file the workers' summaries are joined into it in between. The counters
-// and the verdict come from the summary of the whole.
+// The census of the input: the reader's first block, then for a large
+// regular file the rest on the workers, then every later read, all through
+// the one census of a file.
 #include "census/census.h"
 
 #include <array>
 #include <span>
 
 #include "census/driver.h"
-#include "census/parallel.h"
-#include "engine/rangesummary.h"
+#include "census/filecensus.h"
 #include "platform/breakkey.h"
+#include "platform/dos.h"
 #include "platform/fatal.h"
 #include "platform/fileinfo.h"
 #include "platform/files.h"
@@ -111,42 +110,39 @@ void TakeBytes(size_t count) { InputReader.Position += count; }
 
 namespace {
 
-// Feeds the rest of the stream to the fold. The block census gives the same
-// counters however the bytes are split, so the reads can be larger than the
-// reader's blocks: fewer system calls per byte. After the SUB stop nothing
-// more is read: a terminal is not waited on.
-void FeedRestOfStream(engine::RangeSummariser& fold, int64_t done) {
+// Feeds the rest of the stream to the census. The block census gives the
+// same counters however the bytes are split, so the reads can be larger
+// than the reader's blocks: fewer system calls per byte. After the SUB stop
+// nothing more is read: a terminal is not waited on.
+void FeedRestOfStream(FileCensus& census, int64_t done) {
   InputReaderState& r = InputReader;
   std::array<uint8_t, StreamReadSize> buffer;
-  while (!engine::SummaryStopped(fold) && !r.StreamEnded) {
+  FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
+    if (r.StreamEnded) return 0;
     platform::CheckBreak();
-    size_t n = ReadInput(r, buffer.data(), buffer.size(), done);
-    if (n == 0) break;
-    engine::FeedSummary(fold, std::span<const uint8_t>(buffer.data(), n));
+    size_t n = ReadInput(r, into.data(), into.size(), done);
     done += static_cast<int64_t>(n);
-    platform::ShowProgress(done);
-  }
+    if (n > 0) platform::ShowProgress(done);
+    return static_cast<long>(n);
+  });
 }
 
 // The file as its size was at the start, from position on, on the workers
-// when it is large, joined into the fold; the file position is then left
-// after the last byte counted, as a sequential census leaves it. Returns
-// whether the rest is to be read as a stream: always when the file is small
-// or no worker can be had (nothing was read), and after the workers when
-// they reached the end (what was appended meanwhile); not when a range came
-// short, at the SUB of the stop or where the file shrank.
-bool FoldInParallelIfLarge(engine::RangeSummariser& fold, int64_t size, int64_t position) {
+// when it is large; the file position is then left after the last byte
+// counted, as a sequential census leaves it. Returns whether the rest is to
+// be read as a stream: always when the file is small or no worker can be
+// had (nothing was read), and after the workers when they reached the end
+// (what was appended meanwhile); not when a range came short, at the SUB of
+// the stop or where the file shrank.
+bool CountOnWorkersIfLarge(FileCensus& census, int64_t size, int64_t position) {
   InputReaderState& r = InputReader;
-  if (Parallel.Workers < 2 || size < 0 || position < 0 || size - position < Parallel.Threshold)
-    return true;
-  ParallelOutcome out = CountInParallel(r.Fd, position, size, OptionFlags.Sub, engine::SummaryLength(fold),
-                                        OptionFlags.Utf8);
-  if (!out.Ran) return true;
+  if (size < 0 || position < 0 || !IsLarge(size - position)) return true;
+  LargeStep step = CountOnWorkers(census, r.Fd, position, size, FileCensusLength(census));
+  if (!step.Ran) return true;
   platform::CheckBreak();
-  if (out.Error != 0) platform::FatalErrno(out.Error, "read input");
-  engine::AppendSummary(fold, out.Summary);
-  platform::SetFilePosition(r.Fd, position + out.Summary.Length, "read input");
-  return out.ReachedEnd;
+  if (step.Error != 0) platform::FatalErrno(step.Error, "read input");
+  platform::SetFilePosition(r.Fd, step.End, "read input");
+  return step.ReadRest;
 }
 
 }  // namespace
@@ -157,16 +153,22 @@ void RunCensus() {
   int64_t position = r.FillsBlocks ? platform::FilePosition(r.Fd) : -1;
   int64_t unread = r.Filled - r.Position;
   platform::StartProgress(size >= 0 && position >= 0 ? size - position + unread : -1);
-  engine::RangeSummariser fold;
-  engine::StartSummary(fold, OptionFlags.Sub, OptionFlags.Utf8);
-  engine::FeedSummary(fold, UnreadBytes());
-  if (!engine::SummaryStopped(fold) && FoldInParallelIfLarge(fold, size, position))
-    FeedRestOfStream(fold, engine::SummaryLength(fold));
-  engine::RangeSummary whole = engine::FinishSummary(fold);
-  CensusCounters = engine::CountersOf(whole);
-  if (OptionFlags.Utf8) CensusCounters.Utf8 = engine::FinishVerdict(whole.Utf8, CensusCounters.CharCount);
+  FileCensus census;
+  StartFileCensus(census, OptionFlags);
+  FeedFileCensus(census, UnreadBytes());
+  if (!FileCensusStopped(census) && CountOnWorkersIfLarge(census, size, position))
+    FeedRestOfStream(census, FileCensusLength(census));
+  CensusCounters = FinishFileCensus(census);
   platform::EndProgress();
   r.Filled = r.Position = 0;
+}
+
+std::string InputPathText() {
+  // The current directory is asked for only when the name needs it.
+  std::string currentDirectory;
+  bool absolute = !InputName.empty() && InputName[0] == '/';
+  bool known = !absolute && platform::TryCurrentDirectory(currentDirectory);
+  return HeaderPath(InputName, InputReader.Fd, known ? &currentDirectory : nullptr);
 }
 
 int InputDescriptor() { return InputReader.Fd; }

@@ -34,6 +34,10 @@ void TakeBytes(size_t count);
 // too.
 void RunCensus();
 
+// The input's path as the report's header writes it. The current directory
+// is asked for here, once the input is open.
+std::string InputPathText();
+
 // The input's descriptor while it is open (standard input: 0).
 int InputDescriptor();
 

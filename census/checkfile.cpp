@@ -2,13 +2,13 @@
 
 #include <cerrno>
 
-#include "census/faultline.h"
+#include "census/filecensus.h"
+#include "output/faultline.h"
 #include "check/faults.h"
 #include "check/scan.h"
 #include "platform/breakkey.h"
 #include "platform/fileinfo.h"
 #include "platform/files.h"
-#include "platform/pathname.h"
 #include "platform/visibletext.h"
 #ifdef QUILVEN_HAVE_EDITORCONFIG
 #include "platform/editorconfig.h"
@@ -23,14 +23,13 @@ bool StopWanted(const CheckInput& input) {
   return input.Stop->load(std::memory_order_relaxed);
 }
 
-// The name made absolute, as the EditorConfig library needs it.
+#ifdef QUILVEN_HAVE_EDITORCONFIG
+// The name made absolute, as the EditorConfig library needs it: the path
+// the header of a report would give.
 std::string AbsoluteName(const CheckInput& input, const CheckSettings& s) {
-  const std::string& name = *input.Name;
-  const platform::LinkReader readLink = platform::SymbolicLinkTarget;
-  if (!name.empty() && name[0] == '/') return platform::ExpandPath(name, "/", readLink);
-  if (s.HaveDirectory) return platform::ExpandPath(name, s.CurrentDirectory, readLink);
-  return platform::PathOfOpenFile(input.Fd);
+  return HeaderPath(*input.Name, input.Fd, s.HaveDirectory ? &s.CurrentDirectory : nullptr);
 }
+#endif
 
 // The rules of the file; false, with the reason, where its .editorconfig
 // files could not be read.
@@ -38,7 +37,7 @@ bool RulesOfFile(const CheckInput& input, const CheckSettings& s, check::RuleSet
   check::RuleSet fromFiles;
 #ifdef QUILVEN_HAVE_EDITORCONFIG
   if (s.EditorConfig) {
-    platform::EditorConfigAnswer answer = platform::ReadEditorConfig(AbsoluteName(input, s));
+    platform::EditorConfigAnswer answer = platform::ReadEditorConfig(AbsoluteName(input, s), s.EditorConfigCache);
     if (!answer.Error.empty()) {
       reason = answer.Error;
       return false;
@@ -76,32 +75,51 @@ long ReadLineBytes(const void* context, int64_t offset, std::span<uint8_t> into)
 }
 
 void WriteFaults(const std::vector<check::Fault>& faults, const CheckInput& input, const CheckSettings& s,
-                 std::string& output) {
+                 std::string& text) {
   const std::string& name = *input.Name;
   std::string visible = s.VisibleNames && !s.Json ? platform::VisibleText(name) : std::string();
   const std::string& shown = s.VisibleNames && !s.Json ? visible : name;
   for (const check::Fault& fault : faults) {
     if (s.Json) {
-      AppendFaultJson(output, name, fault);
+      output::AppendFaultJson(text, name, fault);
     } else {
-      AppendFaultLine(output, shown, fault, s.Colour);
+      output::AppendFaultLine(text, shown, fault, s.Colour);
     }
   }
 }
 
+std::string Counted(int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 }  // namespace
 
-int CheckOpenFile(const CheckInput& input, const CheckSettings& s, std::span<uint8_t> buffer, std::string& output,
+int CheckExitStatus(const CheckSummary& summary) {
+  if (summary.NotChecked > 0) return 2;
+  return summary.Faults > 0 ? 1 : 0;
+}
+
+std::string CheckSummaryLine(const CheckSummary& sum) {
+  std::string line = Counted(sum.Checked, "file checked", "files checked") + ", " +
+                     std::to_string(sum.WithFaults) + " with faults, " + Counted(sum.Faults, "fault", "faults") +
+                     ", " + Counted(sum.Binary, "binary file skipped", "binary files skipped");
+  if (sum.NotChecked > 0) line += ", " + Counted(sum.NotChecked, "file not checked", "files not checked");
+  return line;
+}
+
+int CheckOpenFile(const CheckInput& input, const CheckSettings& s, std::span<uint8_t> buffer, std::string& text,
                   CheckedFile& result) {
   result = CheckedFile{};
   check::RuleSet rules;
   if (!RulesOfFile(input, s, rules, result.Reason)) return EINVAL;
   check::FaultScan scan;
   check::StartScan(scan, rules, s.PerRule);
-  if (int error = FeedFile(scan, input, buffer)) return error;
+  int error = FeedFile(scan, input, buffer);
+  result.Bytes = scan.Offset;
+  if (error != 0) return error;
   if (scan.Binary) {
     result.Binary = true;
-    if (s.Json) AppendSkippedJson(output, *input.Name);
+    if (s.Json) output::AppendSkippedJson(text, *input.Name);
     return 0;
   }
   check::FinishScan(scan);
@@ -110,8 +128,9 @@ int CheckOpenFile(const CheckInput& input, const CheckSettings& s, std::span<uin
   std::vector<check::Fault> faults;
   check::ByteSource source;
   if (input.Regular) source = {ReadLineBytes, &input.Fd};
-  if (int error = check::CollectFaults(scan, source, buffer, faults)) return error;
-  WriteFaults(faults, input, s, output);
+  error = check::CollectFaults(scan, source, buffer, faults);
+  if (error != 0) return error;
+  WriteFaults(faults, input, s, text);
   return 0;
 }
 

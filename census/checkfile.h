@@ -11,6 +11,10 @@
 
 #include "check/rules.h"
 
+namespace platform {
+struct EditorConfigCache;
+}
+
 namespace census {
 
 // What every file's check needs, fixed before the first worker starts.
@@ -23,13 +27,33 @@ struct CheckSettings {
   bool VisibleNames = false;   // names made harmless: the output is a terminal
   bool HaveDirectory = false;  // for the absolute names .editorconfig files are found by
   std::string CurrentDirectory;
+  // The directories without .editorconfig files, shared by the workers;
+  // null: none kept.
+  platform::EditorConfigCache* EditorConfigCache = nullptr;
 };
 
 struct CheckedFile {
+  int64_t Bytes = 0;    // read
   bool Binary = false;  // skipped: a NUL byte where no rule asks for text
   int64_t Faults = 0;   // every fault found, also those beyond PerRule
   std::string Reason;   // why the file could not be checked, when not an errno's
 };
+
+// What a whole check found: the summary at a terminal, and the exit status.
+struct CheckSummary {
+  int64_t Checked = 0;     // files checked as text
+  int64_t WithFaults = 0;
+  int64_t Faults = 0;
+  int64_t Binary = 0;      // skipped
+  int64_t NotChecked = 0;  // missing, unreadable, a read error
+};
+
+// 2 when a file could not be checked, else 1 when a fault was found, else 0.
+int CheckExitStatus(const CheckSummary& summary);
+
+// "12 files checked, 3 with faults, 17 faults, 2 binary files skipped",
+// and how many could not be checked where any.
+std::string CheckSummaryLine(const CheckSummary& summary);
 
 // The input of one check: a regular file read at offsets (its lines are
 // read again for the columns of its faults), or a stream read as it comes
@@ -47,6 +71,6 @@ struct CheckInput {
 // errno of a failed read (ECANCELED when asked to stop), or EINVAL with
 // Reason set where its .editorconfig files could not be read.
 int CheckOpenFile(const CheckInput& input, const CheckSettings& settings, std::span<uint8_t> buffer,
-                  std::string& output, CheckedFile& result);
+                  std::string& text, CheckedFile& result);
 
 }  // namespace census

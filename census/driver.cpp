@@ -4,16 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "census/bytemap.h"
 #include "census/census.h"
-#include "census/json.h"
+#include "census/checkrun.h"
 #include "census/manyfiles.h"
 #include "census/parallel.h"
-#include "census/report.h"
 #include "census/switches.h"
 #include "help/helpfile.h"
 #include "national/environment.h"
 #include "national/national.h"
+#include "output/bytemap.h"
+#include "output/figures.h"
+#include "output/json.h"
+#include "output/report.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
@@ -55,22 +57,22 @@ void ChooseWorkers() {
                        platform::TextFor(platform::StandardError,
                                          std::string_view(value).substr(0, 40)) +
                        "\"\r\n";
-    platform::WriteBestEffort(2, line.data(), line.size());
+    platform::WriteBestEffort(platform::StandardError, line.data(), line.size());
     platform::EndProgram(platform::ExitParamError);
   }
 }
 
 void WriteVersion() {
-  std::string line = std::string(VersionText) + "\r\n";
-  int code = platform::WriteAll(1, line.data(), line.size());
+  std::string line = std::string(output::VersionText) + "\r\n";
+  int code = platform::WriteAll(platform::StandardOutput, line.data(), line.size());
   if (code != 0) platform::FatalError(code, "write version");
 }
 
 void WriteTextReport() {
-  WriteHeader();
-  BuildCharNameTable();
+  output::WriteHeader(ReportOutput, InputPathText());
+  output::BuildCharNameTable(OptionFlags.C1);
   RunCensus();
-  WriteReport();
+  output::WriteReport(ReportOutput, CensusCounters, OptionFlags);
 }
 
 // The document is written only once the census is complete, so a run that
@@ -78,16 +80,16 @@ void WriteTextReport() {
 void WriteJsonReport() {
   // The path is made where the header would be written, so that a failure
   // to name it ends the run at the same point.
-  JsonInput input{InputPathText(), InputName.empty()};
+  output::JsonInput input{InputPathText(), InputName.empty()};
   RunCensus();
-  platform::StreamWrite(ReportOutput, JsonDocument(CensusCounters, OptionFlags, input));
+  platform::StreamWrite(ReportOutput, output::JsonDocument(CensusCounters, OptionFlags, input));
 }
 
 // The map's header holds the totals, so all of it follows the census.
 void WriteMapReport() {
   std::string path = InputPathText();
   RunCensus();
-  WriteByteMap(path);
+  output::WriteByteMap(ReportOutput, path, CensusCounters, OptionFlags);
 }
 
 // A run over a list takes no file name: the names come from the list and
@@ -114,7 +116,7 @@ bool AsksForHelp(std::span<const std::string> args) {
 
 }  // namespace
 
-ReportForm Initialise(std::span<const std::string> args) {
+ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
   if (AsksForHelp(args)) {
     help::ShowHelp();
     platform::EndProgram(platform::ExitSuccess);
@@ -126,6 +128,19 @@ ReportForm Initialise(std::span<const std::string> args) {
 
   GivenSwitches given;
   std::vector<std::string> rest = TakeOwnSwitches(args, given);
+  if (given.Check) {
+    check = TakeCheckRun(rest, given);
+    ChooseWorkers();
+    platform::StreamCreate(ReportOutput, "");
+    return ReportForm::Check;
+  }
+  if (given.RulesGiven || given.NoEditorConfig || given.PlacesGiven) {
+    params::ErrorPrefix = "Parameters: ";
+    params::ReportParamError(std::string(given.RulesGiven       ? "--rules="
+                                         : given.NoEditorConfig ? "--no-editorconfig"
+                                                                : "--places=") +
+                             " goes with --check");
+  }
   bool json = given.Json;
   bool map = given.Map;
   if (given.FileList) {
@@ -180,7 +195,11 @@ int RunProgram(int argc, char** argv) {
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int exitCode = platform::ExitSuccess;
-  switch (Initialise(args)) {
+  CheckRun check;
+  switch (Initialise(args, check)) {
+    case ReportForm::Check:
+      exitCode = RunCheck(check);
+      break;
     case ReportForm::FileListText:
       exitCode = RunFileListNamed(InputName, false);
       break;

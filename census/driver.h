@@ -7,20 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "census/figures.h"
+#include "output/flags.h"
 #include "params/params.h"
 #include "platform/textstream.h"
 
 namespace census {
 
-struct OptionFlagSet {
-  bool EscList = false;
-  bool Details = true;
-  bool C1 = false;
-  bool Total = false;
-  bool Sub = false;
-  bool Utf8 = false;  // judge the bytes as UTF-8 as well
-};
+// The options every writer is handed.
+using OptionFlagSet = output::OptionFlagSet;
 
 // The settings of the run, established by Initialise.
 extern OptionFlagSet OptionFlags;
@@ -37,12 +31,14 @@ extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
 // What the run writes: the text report, or the census as one JSON document
 // (--json anywhere before "--"), or the byte map (--map likewise); or, over
 // a list of files (--files0-from=F), a line or a JSON document a file.
-enum class ReportForm { Text, Json, Map, FileListText, FileListJson };
+enum class ReportForm { Text, Json, Map, FileListText, FileListJson, Check };
+
+struct CheckRun;
 
 // Either ends the program (help shown, version written, a parameter error)
 // or returns with the settings established, the input open and
-// ReportOutput created.
-ReportForm Initialise(std::span<const std::string> args);
+// ReportOutput created; with --check, the check's run in `check`.
+ReportForm Initialise(std::span<const std::string> args, CheckRun& check);
 
 // The whole run; returns the exit code of an orderly end.
 int RunProgram(int argc, char** argv);

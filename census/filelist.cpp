@@ -36,9 +36,21 @@ void StartFileList(FileListReader& reader, int fd) {
   reader.Filled = reader.Position = 0;
 }
 
+void StartGivenNames(FileListReader& reader, std::span<const std::string> names) {
+  reader.Fd = -1;
+  reader.Given = names;
+  reader.NextGiven = 0;
+}
+
 bool NextListedName(FileListReader& reader, ListedName& name) {
   name.Text.clear();
   name.Overlong = false;
+  if (reader.Fd < 0) {
+    if (reader.NextGiven == reader.Given.size()) return false;
+    const std::string& given = reader.Given[reader.NextGiven++];
+    Keep(name, given.data(), given.size());
+    return true;
+  }
   bool any = false;  // a byte of this name seen, even if it is its NUL
   for (;;) {
     if (reader.Position == reader.Filled && (reader.Ended || !Refill(reader))) return any;
@@ -57,7 +69,7 @@ bool NextListedName(FileListReader& reader, ListedName& name) {
 }
 
 bool ListedNameReady(const FileListReader& reader) {
-  if (reader.Ended) return true;
+  if (reader.Ended || reader.Fd < 0) return true;
   size_t left = reader.Filled - reader.Position;
   return std::memchr(reader.Buffer.data() + reader.Position, '\0', left) != nullptr;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace census {
@@ -20,7 +21,9 @@ struct ListedName {
 };
 
 struct FileListReader {
-  int Fd = -1;
+  int Fd = -1;  // -1: the names given in Given
+  std::span<const std::string> Given;
+  size_t NextGiven = 0;
   bool Ended = false;
   size_t Filled = 0;
   size_t Position = 0;
@@ -28,6 +31,9 @@ struct FileListReader {
 };
 
 void StartFileList(FileListReader& reader, int fd);
+
+// The names given on the command line stand for a list.
+void StartGivenNames(FileListReader& reader, std::span<const std::string> names);
 
 // The next name of the list; false at its end. A read failure is fatal.
 bool NextListedName(FileListReader& reader, ListedName& name);

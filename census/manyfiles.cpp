@@ -1,30 +1,28 @@
 #include "census/manyfiles.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <span>
 #include <thread>
 #include <vector>
 
-#include "census/census.h"
+#include "census/checkfile.h"
 #include "census/driver.h"
-#include "census/fileline.h"
+#include "census/filecensus.h"
 #include "census/filelist.h"
-#include "census/json.h"
 #include "census/parallel.h"
-#include "engine/rangesummary.h"
+#include "output/colour.h"
+#include "output/faultline.h"
+#include "output/fileline.h"
+#include "output/json.h"
 #include "platform/breakkey.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
-#include "platform/fileinfo.h"
 #include "platform/files.h"
 #include "platform/listedfile.h"
-#include "platform/pathname.h"
 #include "platform/progress.h"
 #include "platform/visibletext.h"
 #include "platform/workersignals.h"
@@ -38,135 +36,88 @@ constexpr size_t OutputBatchSize = size_t{64} << 10;
 // A read of a file counted whole: most listed files fit in one, and each
 // worker's buffer is a good part of the memory it holds.
 constexpr size_t FileReadSize = size_t{32} << 10;
-// A finished read that was not wanted any more.
-constexpr int Cancelled = ECANCELED;
 
 // What every file's census needs, fixed before the first worker starts and
 // only read after.
 struct RunSettings {
   OptionFlagSet Flags;
+  const CheckSettings* Check = nullptr;  // a check of each file instead of its census
   bool Json = false;
   bool OutAtTerminal = false;
   bool ErrAtTerminal = false;
-  bool RangeWorkers = false;  // large files go to the range workers
-  int64_t Threshold = 0;
   bool HaveDirectory = false;
   std::string CurrentDirectory;
 };
 
 enum class JobState : uint8_t {
-  Free,
-  Waiting,        // listed, not yet taken by a worker
-  Taken,
+  Counting,       // listed, or being counted on a worker
   Done,           // counted, or Error set
   ForMainThread,  // a large regular file (File open) or a special file
 };
 
 struct FileJob {
   ListedName Name;
-  std::atomic<JobState> State{JobState::Free};
+  std::atomic<JobState> State{JobState::Counting};
   platform::ListedFile File;
   int Error = 0;  // Done: 0 when counted, else the errno of the failure
-  FileFigures Figures;
+  output::FileFigures Figures;
+  CheckedFile Checked;
   // The file's line or document. Emptied once written but kept, so that a
   // slot of the window allocates for it only while it grows.
   std::string Output;
 };
 
-// Counts are made on the main thread or on a worker; the main thread is
-// asked to stop by Ctrl-C, a worker by its flag.
-struct StopWatch {
-  bool MainThread = false;
-  const std::atomic<bool>* Stop = nullptr;
-};
-
-bool StopWanted(const StopWatch& watch) {
-  if (watch.MainThread) return platform::BreakRequested();
-  return watch.Stop != nullptr && watch.Stop->load(std::memory_order_relaxed);
-}
-
-// Feeds the regular file from offset `at` to its end (or the SUB of the
-// stop). A short read that reaches the size the file had when it was opened
-// is its end: a read more would only find nothing (a file that grows while
-// it is read may end anywhere). Returns 0 or the errno of a failed read.
-int FeedRegular(engine::RangeSummariser& fold, int fd, int64_t at, int64_t size,
-                std::span<uint8_t> buffer, const StopWatch& watch) {
-  while (!engine::SummaryStopped(fold)) {
-    if (StopWanted(watch)) return Cancelled;
-    long n = platform::ReadAt(fd, buffer.data(), buffer.size(), at);
-    if (n < 0) return static_cast<int>(-n);
-    if (n == 0) return 0;
-    engine::FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
-    at += n;
-    if (static_cast<size_t>(n) < buffer.size() && at >= size) return 0;
-  }
-  return 0;
-}
-
-// A FIFO, device or socket, on the main thread: what arrives is counted as
-// it comes, and after the SUB of the stop nothing more is waited for.
-int FeedStream(engine::RangeSummariser& fold, int fd, std::span<uint8_t> buffer) {
-  while (!engine::SummaryStopped(fold)) {
-    if (platform::BreakRequested()) return Cancelled;
-    long n = platform::ReadSome(fd, buffer.data(), buffer.size());
-    if (n < 0) return static_cast<int>(-n);
-    if (n == 0) return 0;
-    engine::FeedSummary(fold, buffer.first(static_cast<size_t>(n)));
-  }
-  return 0;
-}
-
-// A large regular file on the range workers, then whatever was appended
-// while they counted, as a single input's census does.
-int FeedLarge(engine::RangeSummariser& fold, const platform::ListedFile& file, std::span<uint8_t> buffer,
-              int64_t doneBefore, const RunSettings& s) {
-  StopWatch main{.MainThread = true};
-  ParallelOutcome out =
-      CountInParallel(file.Fd, 0, file.Size, s.Flags.Sub, doneBefore, s.Flags.Utf8);
-  if (platform::BreakRequested()) return Cancelled;
-  if (!out.Ran) return FeedRegular(fold, file.Fd, 0, file.Size, buffer, main);
-  if (out.Error != 0) return out.Error;
-  engine::AppendSummary(fold, out.Summary);
-  if (!out.ReachedEnd) return 0;
-  return FeedRegular(fold, file.Fd, file.Size, file.Size, buffer, main);
-}
-
-// The path the document names, as the report's header would write it.
-std::string ListedPath(const std::string& name, int fd, const RunSettings& s) {
-  const platform::LinkReader readLink = platform::SymbolicLinkTarget;
-  if (!name.empty() && name[0] == '/') return platform::ExpandPath(name, "/", readLink);
-  if (s.HaveDirectory) return platform::ExpandPath(name, s.CurrentDirectory, readLink);
-  std::string opened = fd >= 0 ? platform::PathOfOpenFile(fd) : std::string();
-  return opened.empty() ? name : opened;
-}
-
 // The file's figures and its output from the finished census.
-void FinishJob(FileJob& job, engine::RangeSummariser& fold, int fd, const RunSettings& s) {
-  engine::RangeSummary whole = engine::FinishSummary(fold);
-  engine::CensusCounterSet counters = engine::CountersOf(whole);
-  if (s.Flags.Utf8) counters.Utf8 = engine::FinishVerdict(whole.Utf8, counters.CharCount);
-  job.Figures = FiguresOf(counters, s.Flags);
+void FinishJob(FileJob& job, FileCensus& census, int fd, const RunSettings& s) {
+  engine::CensusCounterSet counters = FinishFileCensus(census);
+  job.Figures = output::FiguresOf(counters, s.Flags);
+  const std::string& name = job.Name.Text;
   if (s.Json) {
-    JsonInput input{ListedPath(job.Name.Text, fd, s), false};
-    AppendJsonDocument(job.Output, counters, s.Flags, input, JsonLayout::OneLine);
+    output::JsonInput input{HeaderPath(name, fd, s.HaveDirectory ? &s.CurrentDirectory : nullptr),
+                            false};
+    output::AppendJsonDocument(job.Output, counters, s.Flags, input, output::JsonLayout::OneLine);
+  } else if (s.OutAtTerminal) {
+    output::AppendFileLine(job.Output, job.Figures, s.Flags, platform::VisibleText(name));
   } else {
-    const std::string& name = job.Name.Text;
-    if (s.OutAtTerminal) {
-      AppendFileLine(job.Output, job.Figures, s.Flags, platform::VisibleText(name));
-    } else {
-      AppendFileLine(job.Output, job.Figures, s.Flags, name);
-    }
+    output::AppendFileLine(job.Output, job.Figures, s.Flags, name);
   }
 }
 
 // Ends the job with its file closed; a failure to close is the file's
 // failure, as it is the input's.
-JobState CloseAndFinish(FileJob& job, engine::RangeSummariser& fold, int fd, int error,
+JobState CloseAndFinish(FileJob& job, FileCensus& census, int fd, int error,
                         const RunSettings& s) {
-  if (error == 0) FinishJob(job, fold, fd, s);
+  if (error == 0) FinishJob(job, census, fd, s);
   int closeError = platform::CloseListedFile(fd);
   job.Error = error != 0 ? error : closeError;
   return JobState::Done;
+}
+
+// The check of a listed file on any thread; a FIFO, device or socket is the
+// main thread's. A file of any size is read through on one thread: the
+// check keeps only the places of its faults, whatever the size.
+JobState CheckListedFile(FileJob& job, std::span<uint8_t> buffer, const CheckSettings& c,
+                         const StopWatch& watch) {
+  const platform::ListedFile& file = job.File;
+  if (file.Kind == platform::ListedKind::Special) return JobState::ForMainThread;
+  CheckInput input{.Name = &job.Name.Text, .Fd = file.Fd, .Regular = true, .Size = file.Size,
+                   .Stop = watch.Stop};
+  int error = CheckOpenFile(input, c, buffer, job.Output, job.Checked);
+  int closeError = platform::CloseListedFile(file.Fd);
+  job.Error = error != 0 ? error : closeError;
+  return JobState::Done;
+}
+
+void CheckSpecialFile(FileJob& job, std::span<uint8_t> buffer, const CheckSettings& c) {
+  int fd = platform::OpenExisting(job.Name.Text, platform::ModeReadOnly);
+  if (fd < 0) {
+    job.Error = -fd;
+    return;
+  }
+  CheckInput input{.Name = &job.Name.Text, .Fd = fd, .Regular = false};
+  int error = CheckOpenFile(input, c, buffer, job.Output, job.Checked);
+  int closeError = platform::CloseListedFile(fd);
+  job.Error = error != 0 ? error : closeError;
 }
 
 // Counts a listed file whole, on any thread, or hands it to the main thread.
@@ -183,25 +134,29 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
     job.Error = file.Error;
     return JobState::Done;
   }
+  if (s.Check) return CheckListedFile(job, buffer, *s.Check, watch);
   // The same test as a single input's: the bytes left after its first block.
-  bool large = s.RangeWorkers && file.Kind == platform::ListedKind::Regular &&
-               file.Size - std::min<int64_t>(file.Size, BlockSize) >= s.Threshold;
+  bool large = file.Kind == platform::ListedKind::Regular && IsLarge(BytesAfterFirstBlock(file.Size));
   if (file.Kind == platform::ListedKind::Special || large) return JobState::ForMainThread;
-  engine::RangeSummariser fold;
-  engine::StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
-  int error = FeedRegular(fold, file.Fd, 0, file.Size, buffer, watch);
-  return CloseAndFinish(job, fold, file.Fd, error, s);
+  FileCensus census;
+  StartFileCensus(census, s.Flags);
+  int error = FeedRegularFile(census, file.Fd, 0, file.Size, buffer, watch);
+  return CloseAndFinish(job, census, file.Fd, error, s);
 }
 
 // The main thread's part of a file handed to it. A special file is opened
 // here, as a single input is: a FIFO waits for its writer.
 void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefore,
                        const RunSettings& s) {
-  engine::RangeSummariser fold;
-  engine::StartSummary(fold, s.Flags.Sub, s.Flags.Utf8);
+  if (s.Check) {
+    CheckSpecialFile(job, buffer, *s.Check);
+    return;
+  }
+  FileCensus census;
+  StartFileCensus(census, s.Flags);
   if (job.File.Kind == platform::ListedKind::Regular) {
-    int error = FeedLarge(fold, job.File, buffer, doneBefore, s);
-    CloseAndFinish(job, fold, job.File.Fd, error, s);
+    int error = CountLargeFile(census, job.File.Fd, job.File.Size, buffer, doneBefore);
+    CloseAndFinish(job, census, job.File.Fd, error, s);
     return;
   }
   int fd = platform::OpenExisting(job.Name.Text, platform::ModeReadOnly);
@@ -209,8 +164,8 @@ void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefo
     job.Error = -fd;
     return;
   }
-  int error = FeedStream(fold, fd, buffer);
-  CloseAndFinish(job, fold, fd, error, s);
+  int error = FeedSpecialFile(census, fd, buffer);
+  CloseAndFinish(job, census, fd, error, s);
 }
 
 // The output, gathered and written in whole lines.
@@ -221,7 +176,8 @@ struct OutputState {
   std::string Pending;
   int FirstFailure = 0;
   int64_t Files = 0, FilesTotal = -1, Bytes = 0;
-  FileFigures Total;
+  output::FileFigures Total;
+  CheckSummary Checked;
 };
 
 // The way out when output fails or Ctrl-C comes: the workers are stopped
@@ -271,26 +227,63 @@ void ReportFailure(OutputState& out, const FileJob& job, const RunSettings& s,
   platform::BlankProgress();
   platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
   if (s.Json) {
-    JsonInput input{name.empty() ? name : ListedPath(name, -1, s), false};
-    AppendJsonErrorDocument(out.Pending, input, code, platform::ReasonText(job.Error),
-                            JsonLayout::OneLine);
+    const std::string* directory = s.HaveDirectory ? &s.CurrentDirectory : nullptr;
+    output::JsonInput input{name.empty() ? name : HeaderPath(name, -1, directory), false};
+    output::AppendJsonErrorDocument(out.Pending, input, code, platform::ReasonText(job.Error),
+                                    output::JsonLayout::OneLine);
     Emit(out, {}, hook);
   }
 }
 
+// A line of the check on standard error, as grep and diff write theirs.
+void CheckNote(const OutputState& out, const RunSettings& s, const std::string& name, std::string_view what) {
+  std::string line = "quilven: " + (s.ErrAtTerminal ? platform::VisibleText(name) : name) + ": ";
+  line += what;
+  line += '\n';
+  platform::BlankProgress();
+  platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
+}
+
+void WriteCheckResult(OutputState& out, FileJob& job, const RunSettings& s, const StopHook& hook) {
+  const std::string& name = job.Name.Text;
+  CheckSummary& sum = out.Checked;
+  if (job.Error != 0) {
+    ++sum.NotChecked;
+    std::string reason = job.Checked.Reason.empty() ? platform::ReasonText(job.Error) : job.Checked.Reason;
+    CheckNote(out, s, name, reason);
+    if (s.Json) {
+      output::AppendCheckErrorJson(out.Pending, name, job.Error, reason);
+      Emit(out, {}, hook);
+    }
+    return;
+  }
+  if (job.Checked.Binary) {
+    ++sum.Binary;
+    if (!s.Json) CheckNote(out, s, name, "binary file skipped");
+  } else {
+    ++sum.Checked;
+    if (job.Checked.Faults > 0) ++sum.WithFaults;
+    sum.Faults += job.Checked.Faults;
+  }
+  Emit(out, job.Output, hook);
+  out.Bytes += job.Checked.Bytes;
+}
+
 void WriteResult(OutputState& out, FileJob& job, const RunSettings& s, const StopHook& hook) {
   if (job.Error == Cancelled && platform::BreakRequested()) EndByBreak(hook);
-  if (job.Error != 0) {
+  if (s.Check) {
+    WriteCheckResult(out, job, s, hook);
+  } else if (job.Error != 0) {
     ReportFailure(out, job, s, hook);
   } else {
     Emit(out, job.Output, hook);
-    AddFigures(out.Total, job.Figures);
+    output::AddFigures(out.Total, job.Figures);
     out.Bytes += job.Figures.Bytes;
   }
   ++out.Files;
   platform::ShowFileProgress(out.Files, out.FilesTotal, out.Bytes);
   job.Output.clear();
-  job.State = JobState::Free;
+  job.State = JobState::Counting;  // the slot waits for the next name
 }
 
 // A job the main thread finishes, whoever began it.
@@ -305,7 +298,7 @@ void FinishOnMainThread(OutputState& out, FileJob& job, std::span<uint8_t> buffe
 
 void RunAlone(FileListReader& reader, OutputState& out, const RunSettings& s) {
   std::vector<uint8_t> buffer(FileReadSize);
-  StopWatch main{.MainThread = true};
+  StopWatch main;
   FileJob job;
   for (;;) {
     if (!ListedNameReady(reader)) Flush(out, {});
@@ -382,9 +375,7 @@ void RunFileWorker(FileWindow& w, const RunSettings& s, std::span<uint8_t> buffe
       if (!AwaitWork(w)) return;
       continue;
     }
-    FileJob& job = JobAt(w, k);
-    job.State.store(JobState::Taken, std::memory_order_relaxed);
-    PublishJob(w, k, CountListedFile(job, buffer, s, watch));
+    PublishJob(w, k, CountListedFile(JobAt(w, k), buffer, s, watch));
   }
 }
 
@@ -399,24 +390,16 @@ void StopWorkers(void* context) {
   w.Threads.clear();
 }
 
-// Starts the workers with every signal blocked, so that Ctrl-C is the main
-// thread's alone. Everything they use is allocated before; a thread that
-// cannot be had leaves its share to the others.
+// Starts the workers, each with its own buffer. Everything they use is
+// allocated before; a thread that cannot be had leaves its share to the
+// others.
 void StartFileWorkers(FileWindow& w, std::vector<uint8_t>& buffers, int workers,
                       const RunSettings& s) {
   w.Threads.reserve(static_cast<size_t>(workers));
-  sigset_t saved = platform::BlockAllSignals();
-  std::new_handler handler = std::set_new_handler(nullptr);  // a failure throws here
-  for (int k = 0; k < workers; ++k) {
+  platform::StartWorkerThreads(w.Threads, workers, [&w, &s, &buffers](int k) {
     std::span<uint8_t> buffer(buffers.data() + static_cast<size_t>(k) * FileReadSize, FileReadSize);
-    try {
-      w.Threads.emplace_back(RunFileWorker, std::ref(w), std::cref(s), buffer);
-    } catch (const std::exception&) {
-      break;
-    }
-  }
-  std::set_new_handler(handler);
-  platform::RestoreSignals(saved);
+    RunFileWorker(w, s, buffer);
+  });
 }
 
 // Wakes as many sleeping workers as there are new jobs for.
@@ -445,7 +428,6 @@ uint64_t ListNames(FileWindow& w, FileListReader& reader, bool& listEnded, Outpu
       listEnded = true;
       break;
     }
-    job.State.store(JobState::Waiting, std::memory_order_relaxed);
     w.Listed.store(++listed);
   }
   return listed - first;
@@ -507,8 +489,6 @@ RunSettings SettingsOfRun(const FileListRun& run) {
   s.Json = run.Json;
   s.OutAtTerminal = platform::IsTerminal(run.OutFd);
   s.ErrAtTerminal = platform::IsTerminal(run.ErrFd);
-  s.RangeWorkers = Parallel.Workers >= 2;
-  s.Threshold = Parallel.Threshold;
   if (run.Json) s.HaveDirectory = platform::TryCurrentDirectory(s.CurrentDirectory);
   return s;
 }
@@ -517,36 +497,58 @@ RunSettings SettingsOfRun(const FileListRun& run) {
 
 int RunFileList(const FileListRun& run) {
   RunSettings s = SettingsOfRun(run);
+  CheckSettings check;
+  if (run.Check) {
+    check = *run.Check;
+    check.Json = run.Json;
+    check.VisibleNames = s.OutAtTerminal;
+    check.Colour = s.OutAtTerminal && !run.Json && output::EnvironmentAllowsColour();
+    check.HaveDirectory = platform::TryCurrentDirectory(check.CurrentDirectory);
+    s.Check = &check;
+  }
   OutputState out;
   out.OutFd = run.OutFd;
   out.ErrFd = run.ErrFd;
   out.FlushEachLine = s.OutAtTerminal;
+  bool given = run.ListFd < 0;
   // At a terminal the lines themselves show how far the run has come; the
   // names are counted for the line's total only where the line is drawn.
   if (!s.OutAtTerminal) {
-    if (s.ErrAtTerminal) out.FilesTotal = CountListedNames(run.ListFd);
+    if (s.ErrAtTerminal) {
+      out.FilesTotal = given ? static_cast<int64_t>(run.Names.size()) : CountListedNames(run.ListFd);
+    }
     platform::StartProgress(-1);
   }
   FileListReader reader;
-  StartFileList(reader, run.ListFd);
-  if (!s.Json) Emit(out, FileLineHeading(s.Flags), {});
+  if (given) {
+    StartGivenNames(reader, run.Names);
+  } else {
+    StartFileList(reader, run.ListFd);
+  }
+  bool figureLines = !s.Json && !s.Check;
+  if (figureLines) Emit(out, output::FileLineHeading(s.Flags), {});
 
   if (Parallel.Workers < 2 || !RunWithWorkers(reader, out, s, Parallel.Workers))
     RunAlone(reader, out, s);
 
   platform::EndProgress();
-  if (!s.Json) Emit(out, FileLine(out.Total, s.Flags, TotalLineName), {});
+  if (figureLines) Emit(out, output::FileLine(out.Total, s.Flags, output::TotalLineName), {});
   Flush(out, {});
-  return out.FirstFailure;
+  if (!s.Check) return out.FirstFailure;
+  if (s.ErrAtTerminal) {
+    std::string line = "quilven: " + CheckSummaryLine(out.Checked) + "\n";
+    platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
+  }
+  return CheckExitStatus(out.Checked);
 }
 
-int RunFileListNamed(const std::string& listName, bool json) {
+int RunFileListNamed(const std::string& listName, bool json, const CheckSettings* check) {
   int fd = platform::StandardInput;
   if (listName != "-") {
     fd = platform::OpenExisting(listName, platform::ModeReadOnly);
     if (fd < 0) platform::FatalErrno(-fd, "open file list");
   }
-  int code = RunFileList({.ListFd = fd, .Json = json});
+  int code = RunFileList({.ListFd = fd, .Json = json, .Check = check});
   if (fd != platform::StandardInput) platform::CloseOrFail(fd, "close file list");
   return code;
 }

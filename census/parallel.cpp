@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "census/streamstep.h"
 #include "platform/breakkey.h"
 #include "platform/fatal.h"
 #include "platform/fileinfo.h"
@@ -75,23 +76,26 @@ void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   Range& r = s.Ranges[i];
   engine::RangeSummariser summariser;
   engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8);
-  for (int64_t at = r.From; at < r.To;) {
-    if (!Wanted(s, i)) return;
-    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), r.To - at));
-    long n = platform::ReadAt(s.Fd, buffer.data(), want, at);
-    if (n <= 0) {  // an error, or the end of a file that shrank
-      r.Error = static_cast<int>(-n);
-      LowerCutoff(s, i);
-      break;
+  bool dropped = false;
+  int64_t at = r.From;
+  r.Error = FeedReads(summariser, buffer, [&](std::span<uint8_t> into) -> long {
+    if (at >= r.To) return 0;
+    if (!Wanted(s, i)) {
+      dropped = true;
+      return 0;
     }
-    engine::FeedSummary(summariser, buffer.first(static_cast<size_t>(n)));
+    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(into.size()), r.To - at));
+    long n = platform::ReadAt(s.Fd, into.data(), want, at);
+    if (n <= 0) {  // an error, or the end of a file that shrank
+      LowerCutoff(s, i);
+      return n;
+    }
     s.Counted.fetch_add(n, std::memory_order_relaxed);
     at += n;
-    if (engine::SummaryStopped(summariser)) {
-      LowerCutoff(s, i);
-      break;
-    }
-  }
+    return n;
+  });
+  if (dropped) return;
+  if (engine::SummaryStopped(summariser)) LowerCutoff(s, i);
   r.Summary = engine::FinishSummary(summariser);
   r.Finished = true;
 }
@@ -118,31 +122,21 @@ std::vector<Range> PlanRanges(int64_t from, int64_t to, int workers) {
   return ranges;
 }
 
-// Starts up to `workers` threads with every signal blocked, so that Ctrl-C
-// and the other signals are taken by the main thread alone. A thread that
-// cannot be had (no memory for it, a limit on threads) leaves its share to
-// the others.
+// Starts up to `workers` threads, each with its own buffer. Running counts
+// them all before the first starts, so that it cannot reach 0 while one is
+// yet to start; those that could not be had are taken off after.
 void StartWorkers(WorkShared& s, std::vector<uint8_t>& buffers, int workers,
                   std::vector<std::thread>& threads) {
-  sigset_t saved = platform::BlockAllSignals();
-  std::new_handler handler = std::set_new_handler(nullptr);  // a failure throws here
-  for (int w = 0; w < workers; ++w) {
-    std::span<uint8_t> buffer(buffers.data() + static_cast<size_t>(w) * Parallel.WorkerReadSize,
-                              Parallel.WorkerReadSize);
-    {
-      std::lock_guard<std::mutex> hold(s.Lock);
-      ++s.Running;
-    }
-    try {
-      threads.emplace_back(RunWorker, std::ref(s), buffer);
-    } catch (const std::exception&) {
-      std::lock_guard<std::mutex> hold(s.Lock);
-      --s.Running;
-      break;
-    }
+  {
+    std::lock_guard<std::mutex> hold(s.Lock);
+    s.Running = workers;
   }
-  std::set_new_handler(handler);
-  platform::RestoreSignals(saved);
+  size_t readSize = Parallel.WorkerReadSize;
+  int started = platform::StartWorkerThreads(threads, workers, [&s, &buffers, readSize](int w) {
+    RunWorker(s, std::span<uint8_t>(buffers.data() + static_cast<size_t>(w) * readSize, readSize));
+  });
+  std::lock_guard<std::mutex> hold(s.Lock);
+  s.Running -= workers - started;
 }
 
 // The main thread's part while the workers count: the progress line and

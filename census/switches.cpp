@@ -4,7 +4,7 @@
 
 namespace census {
 
-const std::array<KnownSwitch, 6> KnownSwitches{{
+const std::array<KnownSwitch, 10> KnownSwitches{{
     {"--json", false, [](GivenSwitches& g, std::string_view) { g.Json = true; }},
     {"--map", false, [](GivenSwitches& g, std::string_view) { g.Map = true; }},
     {"--files0-from=", false,
@@ -12,6 +12,18 @@ const std::array<KnownSwitch, 6> KnownSwitches{{
        g.FileList = true;
        g.FileListName = list;
      }},
+    {"--check", false, [](GivenSwitches& g, std::string_view) { g.Check = true; }},
+    {"--rules=", false,
+     [](GivenSwitches& g, std::string_view list) {
+       g.RulesGiven = true;
+       g.Rules = list;
+     }},
+    {"--places=", false,
+     [](GivenSwitches& g, std::string_view k) {
+       g.PlacesGiven = true;
+       g.Places = k;
+     }},
+    {"--no-editorconfig", false, [](GivenSwitches& g, std::string_view) { g.NoEditorConfig = true; }},
     {"--help", true, nullptr},
     {"-h", true, nullptr},
     {"--version", true, nullptr},

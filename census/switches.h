@@ -19,6 +19,12 @@ struct GivenSwitches {
   bool Map = false;   // the byte map instead of the report
   bool FileList = false;     // a run over the files named in a list
   std::string FileListName;  // that list ("-": standard input)
+  bool Check = false;           // the files checked against their rules
+  bool RulesGiven = false;      // --rules=LIST
+  std::string Rules;            // that list
+  bool NoEditorConfig = false;  // the command line's and the default rules alone
+  bool PlacesGiven = false;     // --places=K: the places kept of each kind
+  std::string Places;
 };
 
 struct KnownSwitch {
@@ -29,7 +35,7 @@ struct KnownSwitch {
   void (*Take)(GivenSwitches& given, std::string_view value);  // null for Alone ones
 };
 
-extern const std::array<KnownSwitch, 6> KnownSwitches;
+extern const std::array<KnownSwitch, 10> KnownSwitches;
 
 // The arguments without the switches before the first "--", which stays in
 // for the parser. The first argument beginning with "-" that is no known

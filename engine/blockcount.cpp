@@ -483,9 +483,20 @@ struct PieceState {
   FollowerTableSet& Followers;     // followers other than ESC, counted in Tables too
   SubTableSet& FollowerBytes;      // followers counted here alone, ESC among them
   TaggedTableSet& Tagged;          // every byte, followers apart (the tagged pass)
-  bool FollowerBytesUsed = false;  // FollowerBytes holds counts (it is cleared on first use)
-  bool TaggedUsed = false;         // the same for Tagged
+  // Whether each of the last three holds counts: each is cleared where it is
+  // first used, as most text never needs it.
+  bool FollowersUsed = false;
+  bool FollowerBytesUsed = false;
+  bool TaggedUsed = false;
 };
+
+FollowerTableSet& FollowersOf(PieceState& s) {
+  if (!s.FollowersUsed) {
+    s.Followers = FollowerTableSet{};
+    s.FollowersUsed = true;
+  }
+  return s.Followers;
+}
 
 void AddFollowerTables(const FollowerTableSet& t, CountSet& followers) {
   for (size_t v = 0; v < 256; ++v) {
@@ -528,7 +539,7 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
   bool pendingEsc = false;
   if (escCount > 0 && escCount * SparseEsc >= static_cast<int64_t>(n)) {
     pendingEsc = WalkEscByWord(p, n, masks.Esc.data(), words, carry.PendingEsc, escCount,
-                               s.Followers, counters.EscFollowerCount);
+                               FollowersOf(s), counters.EscFollowerCount);
   } else if (escCount > 0 || carry.PendingEsc) {
     if (carry.PendingEsc) {
       counters.EscFollowerCount[p[0]]++;
@@ -544,8 +555,10 @@ void CountPiece(const uint8_t* p, size_t n, PieceState& s) {
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
 #define QUILVEN_FUSED __attribute__((target("avx2,popcnt,bmi")))
 
-// The followers taken without a test in the fused pass below.
-constexpr size_t UntestedFollowers = 4;
+// The followers taken without a test in the fused pass below: text with ESC
+// now and then holds about one a word, text dense with them up to four in
+// most words (CountPieceFast chooses by the piece's first bytes).
+constexpr size_t FewUntested = 2, ManyUntested = 4;
 
 QUILVEN_FUSED inline uint64_t EqualMask64(__m256i lo, __m256i hi, __m256i value) {
   return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, value)))} |
@@ -556,13 +569,14 @@ QUILVEN_FUSED inline uint64_t EqualMask64(__m256i lo, __m256i hi, __m256i value)
 // and walked while it is in registers: the walks' arithmetic then runs in the
 // gaps that the table increments leave, instead of in passes of their own.
 // Returns the bytes done; the rest (less than a word) is for CountPiece.
+template <size_t UntestedFollowers>
 QUILVEN_FUSED size_t CountWordsFused(const uint8_t* p, size_t n, PieceState& s) {
   size_t words = n / 64;
   if (words == 0) return 0;
   CarryState& carry = s.Carry;
   CensusCounterSet& counters = s.Counters;
   SubTableSet& t = s.Tables;
-  FollowerTableSet& followers = s.Followers;
+  FollowerTableSet& followers = FollowersOf(s);
   const __m256i lfs = _mm256_set1_epi8(static_cast<char>(LF));
   const __m256i crs = _mm256_set1_epi8(static_cast<char>(CR));
   const __m256i escs = _mm256_set1_epi8(static_cast<char>(ESC));
@@ -634,6 +648,9 @@ QUILVEN_FUSED Sample SampleOf(const uint8_t* p) {
 bool SuitsFusedPass(const Sample& sample) {
   return sample.EscCount > 0 && sample.EscCount <= MostInSample && sample.LfCount <= MostInSample;
 }
+
+// Up to one ESC in about 40 bytes: few followers a word.
+constexpr int FewInSample = 6;
 #endif
 
 #if QUILVEN_X86_64 && !defined(QUILVEN_SSE2_ONLY)
@@ -646,7 +663,7 @@ bool SuitsFusedPass(const Sample& sample) {
 // in a plain histogram. The entries of a stretch of words are tagged before
 // they are counted, so that the loads of the count never wait on the stores
 // of the vector pass.
-constexpr size_t TaggedWords = 16;
+constexpr size_t TaggedWords = 8;
 
 // The 32 bits as 32 bytes of 0 or 1.
 QUILVEN_FUSED inline __m256i FlagBytes(uint32_t bits) {
@@ -812,7 +829,8 @@ void CountPieceFast(const uint8_t* p, size_t n, PieceState& s) {
       return CountPieceTagged(p, n, s);
     }
     if (SuitsFusedPass(sample)) {
-      size_t done = CountWordsFused(p, n, s);
+      size_t done = sample.EscCount <= FewInSample ? CountWordsFused<FewUntested>(p, n, s)
+                                                   : CountWordsFused<ManyUntested>(p, n, s);
       if (done < n) CountPiece(p + done, n - done, s);
       return;
     }
@@ -825,7 +843,7 @@ void CountPieceFast(const uint8_t* p, size_t n, PieceState& s) {
 // 2^32 - 1 each.
 void AddTables(const PieceState& s) {
   AddSubTables(s.Tables, s.Counters.CharCount);
-  AddFollowerTables(s.Followers, s.Counters.EscFollowerCount);
+  if (s.FollowersUsed) AddFollowerTables(s.Followers, s.Counters.EscFollowerCount);
   if (s.FollowerBytesUsed) {
     CountSet followerBytes{};
     AddSubTables(s.FollowerBytes, followerBytes);
@@ -847,20 +865,49 @@ void AddTables(const PieceState& s) {
   }
 }
 
-}  // namespace
+// Below this many bytes a block is counted a byte at a time: clearing the
+// sub-tables and adding them up would cost more than the bytes. Most short
+// files, and the first line of every range, are such blocks. The builds
+// that force one pass send it every block.
+#if defined(QUILVEN_AVX512_ALWAYS) || defined(QUILVEN_TAGGED_ALWAYS)
+constexpr size_t SmallBlock = 1;  // none: CountBlock has done with empty ones
+#else
+constexpr size_t SmallBlock = 512;
+#endif
 
-void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
-                CensusCounterSet& counters) {
-  if (carry.Stopped || block.empty()) return;
-  bool stops = false;
-  block = UpToSubStop(block, stopAtSub, stops);
-  const uint8_t* p = block.data();
-  size_t n = block.size();
+void CountSmallBlock(const uint8_t* p, size_t n, CarryState& carry, CensusCounterSet& counters) {
+  int64_t length = carry.LineLength;
+  bool pendingCr = carry.PendingCr, pendingEsc = carry.PendingEsc;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = p[i];
+    counters.CharCount[b]++;
+    if (pendingEsc) {
+      counters.EscFollowerCount[b]++;  // an ESC taken so leads nothing
+      pendingEsc = false;
+    } else {
+      pendingEsc = b == ESC;
+    }
+    if (b == LF) {
+      counters.CrLfCount += pendingCr ? 1 : 0;
+      counters.MinLineLength = std::min(counters.MinLineLength, length);
+      counters.MaxLineLength = std::max(counters.MaxLineLength, length);
+      length = 0;
+    } else {
+      ++length;
+    }
+    pendingCr = b == CR;
+  }
+  carry.LineLength = length;
+  carry.PendingCr = pendingCr;
+  carry.PendingEsc = pendingEsc;
+}
+
+void CountInPieces(const uint8_t* p, size_t n, CarryState& carry, CensusCounterSet& counters) {
   // The 32-bit sub-table counters are emptied often enough never to overflow.
   constexpr size_t TablePieces = (size_t{1} << 30) / PieceSize;
   SubTableSet tables{};
-  FollowerTableSet followers{};
-  SubTableSet followerBytes;  // these two cleared where first used: most text never needs them
+  FollowerTableSet followers;  // these three cleared where first used
+  SubTableSet followerBytes;
   TaggedTableSet tagged;
   PieceState state{carry, counters, tables, followers, followerBytes, tagged};
   for (size_t done = 0, pieces = 0; done < n; done += PieceSize) {
@@ -868,11 +915,24 @@ void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carr
     if (++pieces % TablePieces == 0) {
       AddTables(state);
       tables = SubTableSet{};
-      followers = FollowerTableSet{};
-      state.FollowerBytesUsed = state.TaggedUsed = false;
+      state.FollowersUsed = state.FollowerBytesUsed = state.TaggedUsed = false;
     }
   }
   AddTables(state);
+}
+
+}  // namespace
+
+void CountBlock(std::span<const uint8_t> block, bool stopAtSub, CarryState& carry,
+                CensusCounterSet& counters) {
+  if (carry.Stopped || block.empty()) return;
+  bool stops = false;
+  block = UpToSubStop(block, stopAtSub, stops);
+  if (block.size() < SmallBlock) {
+    CountSmallBlock(block.data(), block.size(), carry, counters);
+  } else {
+    CountInPieces(block.data(), block.size(), carry, counters);
+  }
   if (stops) {
     carry.Stopped = true;
     carry.PendingCr = carry.PendingEsc = false;

@@ -15,6 +15,9 @@ void InstallOutOfMemoryHandler() {}
 
 int ErrorCodeOf(int savedErrno) { return savedErrno == 0 ? ErrorDiskFull : savedErrno; }
 
+// No target shows it: a fixed text does.
+std::string ReasonText(int) { return "error"; }
+
 void FatalError(int code, std::string_view where) {
   std::string line = "Runtime error " + std::to_string(code) + " at " + std::string(where) + ".\r\n";
   ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());

@@ -27,17 +27,20 @@ int OpenExisting(const std::string& name, int mode) {
   if (name == "ro.txt" && mode != ModeReadOnly) return -EACCES;
   return 100;  // never read or closed for real by the parser
 }
-bool CanOpenExisting(const std::string& name, int mode) { return OpenExisting(name, mode) >= 0; }
+int ProbeExisting(const std::string& name, int mode) {
+  int fd = OpenExisting(name, mode);
+  return fd >= 0 ? 0 : -fd;
+}
 void ReserveStandardDescriptors() {}
 bool IsExistingNonDirectory(const std::string& name) { return IsFile(name); }
 bool IsExistingDirectory(const std::string& name) { return IsDirectory(name); }
-bool IsKeptFromReading(const std::string&) { return false; }
 long ReadSome(int, void*, size_t) { return 0; }
 long ReadSomeWithin(int, void*, size_t, int, bool& timedOut) {
   timedOut = false;
   return 0;
 }
 int CreateOrTruncate(const std::string&) { return -EACCES; }
+std::string SymbolicLinkTarget(const std::string&) { return {}; }  // no name is a link
 bool IsSameFile(int, const std::string&) { return false; }
 void CloseOrFail(int, const char*) {}
 void WriteBestEffort(int, const char*, size_t) {}

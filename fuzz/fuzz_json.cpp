@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "census/json.h"
+#include "output/json.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ void Require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  bool wellFormed = census::IsWellFormedUtf8(bytes);
+  bool wellFormed = output::IsWellFormedUtf8(bytes);
   Require(json::accept(RawLiteral(bytes)) == wellFormed);
 
-  std::string literal = census::JsonString(bytes);
+  std::string literal = output::JsonString(bytes);
   for (size_t i = 0; i < literal.size(); ++i) {
     auto b = static_cast<uint8_t>(literal[i]);
     Require(b >= 0x20 && b != 0x7F);
@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   engine::CensusCounterSet counters;
   for (uint8_t b : bytes) ++counters.CharCount[b];
-  census::OptionFlagSet flags;
-  json doc = json::parse(census::JsonDocument(counters, flags, {bytes, false}));
+  output::OptionFlagSet flags;
+  json doc = json::parse(output::JsonDocument(counters, flags, {bytes, false}));
   Require(doc["total_bytes"].get<size_t>() == size);
   Require(doc["input"]["path"].get<std::string>() == text);
   Require(doc["input"]["path_hex"].is_null() == wellFormed);
-  if (!wellFormed) Require(doc["input"]["path_hex"].get<std::string>() == census::HexOfBytes(bytes));
+  if (!wellFormed) Require(doc["input"]["path_hex"].get<std::string>() == output::HexOfBytes(bytes));
   return 0;
 }

@@ -26,8 +26,7 @@ target_link_options(fuzz_params PRIVATE -fsanitize=fuzzer)
 # real reader.
 add_executable(fuzz_census_reader fuzz_census.cpp)
 target_link_libraries(fuzz_census_reader PRIVATE quilven_fuzz_fakes_fatal quilven_census_reference
-  quilven_census quilven_help
-  quilven_params quilven_national quilven_console quilven_platform)
+  quilven_census quilven_console)
 target_link_options(fuzz_census_reader PRIVATE -fsanitize=fuzzer)
 
 # The help loader on arbitrary files, then the pager against the recording

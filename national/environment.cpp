@@ -1,6 +1,7 @@
 #include "national/environment.h"
 
 #include <limits>
+#include <utility>
 
 #include "national/national.h"
 #include "platform/dos.h"
@@ -28,30 +29,43 @@ std::string EnvString(int16_t n) {
   return Strings()[n - 1];
 }
 
-std::string GetEnvValue(std::string_view name) {
-  std::string wanted = UpperCaseString(name);
-  int16_t count = EnvCount();
-  for (int16_t i = 1; i <= count; ++i) {
-    std::string s = EnvString(i);
-    // Stored strings are compared as they are, and the name matches as a
-    // prefix: the first string that begins with it wins.
-    if (!s.starts_with(wanted)) continue;
-    size_t equals = s.find('=');
-    return equals == std::string::npos ? s : s.substr(equals + 1);
-  }
-  return {};
-}
+namespace {
 
-bool FindEnvVariable(std::string_view name, std::string& value) {
+// The one walk of the environment: the first of its strings, in order, that
+// the test accepts.
+template <typename Test>
+bool FirstEnvString(Test accepts, std::string& found) {
   int16_t count = EnvCount();
   for (int16_t i = 1; i <= count; ++i) {
     std::string s = EnvString(i);
-    if (s.size() > name.size() && s.starts_with(name) && s[name.size()] == '=') {
-      value = s.substr(name.size() + 1);
+    if (accepts(s)) {
+      found = std::move(s);
       return true;
     }
   }
   return false;
+}
+
+}  // namespace
+
+std::string GetEnvValue(std::string_view name) {
+  std::string wanted = UpperCaseString(name);
+  // Stored strings are compared as they are, and the name matches as a
+  // prefix: the first string that begins with it wins.
+  std::string s;
+  if (!FirstEnvString([&](const std::string& e) { return e.starts_with(wanted); }, s)) return {};
+  size_t equals = s.find('=');
+  return equals == std::string::npos ? s : s.substr(equals + 1);
+}
+
+bool FindEnvVariable(std::string_view name, std::string& value) {
+  std::string s;
+  auto named = [&](const std::string& e) {
+    return e.size() > name.size() && e.starts_with(name) && e[name.size()] == '=';
+  };
+  if (!FirstEnvString(named, s)) return false;
+  value = s.substr(name.size() + 1);
+  return true;
 }
 
 // The path is handed out whole: a file name is never cut.

@@ -210,7 +210,7 @@ void ReportParamError(std::string_view message) {
   // Standard error keeps the line apart from a report on standard output. A
   // failure to write it has nowhere left to be reported; the exit code still
   // tells.
-  (void)platform::WriteAll(2, line.data(), line.size());
+  (void)platform::WriteAll(platform::StandardError, line.data(), line.size());
   platform::EndProgram(platform::ExitParamError);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/progress.h"
+#include "platform/terminalecho.h"
 
 namespace platform {
 namespace {
@@ -24,12 +25,7 @@ void OnInterrupt(int, siginfo_t* info, void*) {
 
 // A terminal that turned Ctrl-C into the signal has already echoed it as
 // "^C" when it shows control characters that way.
-bool TerminalShowedBreak(int tty) {
-  termios mode{};
-  if (!breakFromTerminal || ::tcgetattr(tty, &mode) != 0) return false;
-  const tcflag_t showsIt = ISIG | ECHO | ECHOCTL;
-  return (mode.c_lflag & showsIt) == showsIt;
-}
+bool TerminalShowedBreak(int tty) { return breakFromTerminal && TerminalEchoesControls(tty); }
 
 }  // namespace
 
@@ -65,7 +61,7 @@ void EndByBreak() {
     }
     ::close(tty);
   } else {
-    WriteBestEffort(STDERR_FILENO, "^C\r\n", 4);
+    WriteBestEffort(StandardError, "^C\r\n", 4);
   }
   EndProgram(ExitBreak);
 }

@@ -506,9 +506,9 @@ void WritePlain(int fd, std::string_view text, const char* where) {
 
 }  // namespace
 
-void WritePlainText(std::string_view text) { WritePlain(STDOUT_FILENO, text, "write help text"); }
+void WritePlainText(std::string_view text) { WritePlain(StandardOutput, text, "write help text"); }
 
-void WritePlainMessage(std::string_view text) { WritePlain(STDERR_FILENO, text, "write message"); }
+void WritePlainMessage(std::string_view text) { WritePlain(StandardError, text, "write message"); }
 
 void WritePlainPages(std::span<const std::string> pages) {
   std::string out;
@@ -516,7 +516,7 @@ void WritePlainPages(std::span<const std::string> pages) {
     if (i > 0) out += "\f\r\n";
     AppendPlain(out, pages[i]);
   }
-  int code = WriteAll(STDOUT_FILENO, out.data(), out.size());
+  int code = WriteAll(StandardOutput, out.data(), out.size());
   if (code != 0) FatalError(code, "write help text");
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/fatal.h"
+#include "platform/files.h"
 
 extern char** environ;
 
@@ -37,16 +38,8 @@ char** EnvironmentStrings() { return environ; }
 void SetProgramArgument(const char* argv0) { programArgument = argv0; }
 
 std::string RunningProgramPath() {
-  std::string buffer(PATH_MAX, '\0');
-  for (;;) {
-    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) break;
-    if (static_cast<size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<size_t>(n));
-      return buffer;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  std::string running = SymbolicLinkTarget("/proc/self/exe");
+  if (!running.empty()) return running;
   if (programArgument == nullptr) return {};
   return MakeAbsolute(programArgument);
 }

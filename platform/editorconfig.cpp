@@ -1,11 +1,46 @@
 #include "platform/editorconfig.h"
 
 #include <editorconfig/editorconfig.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace platform {
 
-EditorConfigAnswer ReadEditorConfig(const std::string& absolutePath) {
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool NoneAbove(EditorConfigCache& cache, const std::string& directory) {
+  {
+    std::lock_guard<std::mutex> hold(cache.Lock);
+    auto known = cache.NoneAbove.find(directory);
+    if (known != cache.NoneAbove.end()) return known->second;
+  }
+  std::string file = directory == "/" ? "/.editorconfig" : directory + "/.editorconfig";
+  // Only a name known not to be there is none: where the look fails
+  // otherwise, the library is asked.
+  struct stat st {};
+  bool absent = ::stat(file.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  bool none = absent && (directory == "/" || NoneAbove(cache, ParentOf(directory)));
+  std::lock_guard<std::mutex> hold(cache.Lock);
+  if (cache.NoneAbove.size() >= EditorConfigCache::MaxDirectories) cache.NoneAbove.clear();
+  cache.NoneAbove.emplace(directory, none);
+  return none;
+}
+
+}  // namespace
+
+EditorConfigAnswer ReadEditorConfig(const std::string& absolutePath, EditorConfigCache* cache) {
   EditorConfigAnswer answer;
+  if (cache != nullptr && !absolutePath.empty() && absolutePath[0] == '/' &&
+      NoneAbove(*cache, ParentOf(absolutePath))) {
+    return answer;
+  }
   editorconfig_handle handle = editorconfig_handle_init();
   if (handle == nullptr) {
     answer.Error = "out of memory reading .editorconfig";

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <span>
 #include <unistd.h>
@@ -13,6 +14,12 @@
 namespace platform {
 
 void EndProgram(int exitCode) { std::exit(exitCode); }
+
+std::string ReasonText(int error) {
+  char buffer[256];
+  // The GNU form: the text may be a static string rather than the buffer.
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
 
 int ErrorCodeOf(int savedErrno) {
   switch (savedErrno) {
@@ -35,7 +42,7 @@ void FatalError(int code, std::string_view where) {
   // Built without the heap: running out of memory is one of the errors.
   // Standard error keeps the line out of a report piped on standard output,
   // and still reaches the user when standard output is what failed.
-  const int out = STDERR_FILENO;
+  const int out = StandardError;
   char line[512];
   size_t used = 0;
   auto append = [&](std::string_view text) {

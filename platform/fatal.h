@@ -2,6 +2,7 @@
 // fatal input/output error with its "Runtime error NNN at WHERE." line.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -35,5 +36,8 @@ void InstallOutOfMemoryHandler();
 
 // Maps errno to the error code of the fatal message (see FatalErrno).
 int ErrorCodeOf(int savedErrno);
+
+// The system's text for an errno, as the C library gives it.
+std::string ReasonText(int error);
 
 }  // namespace platform

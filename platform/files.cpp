@@ -92,6 +92,20 @@ int StatName(const std::string& name, struct stat& st) {
   return IsStandIn(name, st) ? -ENOENT : 0;
 }
 
+int OpenWithStatus(const std::string& name, int flags, struct stat& st, bool untilBreak) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && !(untilBreak && BreakRequested()));
+  if (fd < 0) return -errno;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return -e;
+  }
+  return fd;
+}
+
 namespace {
 
 // A file of its own that no name of the file system leads to, held by a
@@ -116,17 +130,9 @@ int NullDescriptorFacingAway(int fd) {
 int OpenExistingWith(const std::string& name, int mode, int extraFlags) {
   if (NamesClosedStandardDescriptor(name)) return -ENOENT;
   int access = mode == ModeReadOnly ? O_RDONLY : O_RDWR;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), access | extraFlags | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && !BreakRequested());
-  if (fd < 0) return -errno;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return -e;
-  }
+  int fd = OpenWithStatus(name, access | extraFlags, st, true);
+  if (fd < 0) return fd;
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return -EISDIR;
@@ -142,26 +148,19 @@ int OpenExisting(const std::string& name, int mode) {
   return fd;
 }
 
-bool CanOpenExisting(const std::string& name, int mode) {
+int ProbeExisting(const std::string& name, int mode) {
   struct stat st {};
-  if (StatName(name, st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (int error = StatName(name, st); error != 0) return -error;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   // Opening anything but a regular file can take what it holds: a FIFO's
   // writer would be let in and its data dropped with the pipe, a device
   // might act. Such a file exists when it is found; the one open is the
   // census's.
-  if (!S_ISREG(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode)) return 0;
   int fd = OpenExistingWith(name, mode, O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return -fd;
   CloseOrFail(fd, "close file");
-  return true;
-}
-
-bool IsKeptFromReading(const std::string& name) {
-  struct stat st {};
-  if (StatName(name, st) != 0 || !S_ISREG(st.st_mode)) return false;
-  int fd = OpenExistingWith(name, ModeReadOnly, O_NONBLOCK);
-  if (fd >= 0) CloseOrFail(fd, "close file");
-  return fd == -EACCES || fd == -EPERM;
+  return 0;
 }
 
 void ReserveStandardDescriptors() {

@@ -2,10 +2,13 @@
 // POSIX descriptors. Names are handed to the system whole.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+
+#include "platform/standarddescriptors.h"
 
 namespace platform {
 
@@ -13,10 +16,6 @@ namespace platform {
 // write (the value at program start). Process-wide, as the DOS file layer kept
 // it; the parser and the driver switch it around their opens.
 extern int FileOpenMode;
-
-// The descriptor of standard input, which the census reads when no input is
-// named.
-inline constexpr int StandardInput = 0;
 
 inline constexpr int ModeReadOnly = 0;
 inline constexpr int ModeReadWrite = 2;
@@ -26,17 +25,23 @@ inline constexpr int ModeReadWrite = 2;
 // Opening a FIFO for reading waits for its writer, as reading it would.
 int OpenExisting(const std::string& name, int mode);
 
-// True when an existing file (not a directory) of that name can be opened in
-// the given mode. Only a regular file is opened to find out, and closed
-// again; a FIFO, a device or a socket is never opened and exists when it is
-// found, so that the input is opened once, by the census, and nothing is
-// lost or waited on before.
-bool CanOpenExisting(const std::string& name, int mode);
+// Whether an existing file (not a directory) of that name can be opened in
+// the given mode: 0 when it can, else the errno of the failure (EISDIR for
+// a directory). Only a regular file is opened to find out, and closed
+// again; a FIFO, a device or a socket is never opened and can be opened
+// when it is found, so that the input is opened once, by the census, and
+// nothing is lost or waited on before.
+int ProbeExisting(const std::string& name, int mode);
 
-// True when a regular file of that name is there but its permissions keep
-// it from being opened for reading: a file that exists, whose open fails
-// with the reason.
-bool IsKeptFromReading(const std::string& name);
+inline bool CanOpenExisting(const std::string& name, int mode) { return ProbeExisting(name, mode) == 0; }
+
+// True when a file of that name is there but its permissions keep it from
+// being opened for reading: a file that exists, whose open fails with the
+// reason.
+inline bool IsKeptFromReading(const std::string& name) {
+  int error = ProbeExisting(name, ModeReadOnly);
+  return error == EACCES || error == EPERM;
+}
 
 // Gives each of standard input, output and error that is closed a
 // descriptor on which every transfer fails (EBADF), so that no file the
@@ -86,6 +91,12 @@ std::string PathOfOpenFile(int fd);
 // (/dev/stdout, /dev/fd/1, /proc/self/fd/1) does not exist, as it does not
 // for any other program: 0, or -errno. Safe on any thread.
 int StatName(const std::string& name, struct stat& st);
+
+// Opens the name with the open flags given (never as the controlling
+// terminal, closed on exec) and fills st with the status of the file
+// opened: the descriptor, or -errno. An interrupted open is made again;
+// with untilBreak, not once Ctrl-C is pending. Safe on any thread.
+int OpenWithStatus(const std::string& name, int flags, struct stat& st, bool untilBreak);
 
 // Closes a descriptor; a failure is a fatal input/output error at 'where'.
 void CloseOrFail(int fd, const char* where);

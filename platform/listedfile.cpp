@@ -1,7 +1,6 @@
 #include "platform/listedfile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,18 +20,10 @@ ListedFile OpenListedFile(const std::string& name) {
   if (int error = StatName(name, st); error != 0) return Failure(-error);
   if (S_ISDIR(st.st_mode)) return Failure(EISDIR);
   if (!S_ISREG(st.st_mode)) return {.Kind = ListedKind::Special};
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Failure(errno);
   // The name may have been given to another file between the look-up and
   // the open: what counts is the file opened.
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
-    ::close(fd);
-    return Failure(error);
-  }
+  int fd = OpenWithStatus(name, O_RDONLY, st, false);
+  if (fd < 0) return Failure(-fd);
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return S_ISDIR(st.st_mode) ? Failure(EISDIR) : ListedFile{.Kind = ListedKind::Special};
@@ -41,11 +32,5 @@ ListedFile OpenListedFile(const std::string& name) {
 }
 
 int CloseListedFile(int fd) { return ::close(fd) == 0 ? 0 : errno; }
-
-std::string ReasonText(int error) {
-  char buffer[256];
-  // The GNU form: the text may be a static string rather than the buffer.
-  return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 }  // namespace platform

@@ -29,7 +29,4 @@ ListedFile OpenListedFile(const std::string& name);
 // Closes the descriptor; returns 0 or the errno of the failure.
 int CloseListedFile(int fd);
 
-// The system's text for an errno, as the C library gives it.
-std::string ReasonText(int error);
-
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/stopjob.h"
+#include "platform/terminalecho.h"
 
 namespace platform {
 namespace {
@@ -53,7 +54,7 @@ void Blank() {
   line[n++] = '\r';
   for (int i = 0; i < ShownWidth && i < LongestLine; ++i) line[n++] = ' ';
   line[n++] = '\r';
-  WriteBestEffort(STDERR_FILENO, line, static_cast<size_t>(n));
+  WriteBestEffort(StandardError, line, static_cast<size_t>(n));
   ShownWidth = 0;
 }
 
@@ -67,7 +68,7 @@ void OnSuspend(int, siginfo_t* info, void*) {
     // The terminal echoed the key over the line's start, which the line
     // always leaves the cursor at.
     if (Progress.EchoesControls && info != nullptr && info->si_code == SI_KERNEL)
-      WriteBestEffort(STDERR_FILENO, "^Z", 2);
+      WriteBestEffort(StandardError, "^Z", 2);
   }
   StopAsTheDefaultWould();
   errno = saved;
@@ -88,23 +89,16 @@ void StopHandlingSuspend() {
   suspendHandled = false;
 }
 
-bool TerminalEchoesControls() {
-  termios mode{};
-  if (::tcgetattr(STDERR_FILENO, &mode) != 0) return false;
-  const tcflag_t showsIt = ISIG | ECHO | ECHOCTL;
-  return (mode.c_lflag & showsIt) == showsIt;
-}
-
 // A job in the background must not write over the shell and what the user
 // types there.
 bool InForeground() {
   pid_t foreground = -1;
-  return ::ioctl(STDERR_FILENO, TIOCGPGRP, &foreground) == 0 && foreground == ::getpgrp();
+  return ::ioctl(StandardError, TIOCGPGRP, &foreground) == 0 && foreground == ::getpgrp();
 }
 
 int TerminalWidth() {
   winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return AssumedWidth;
+  if (::ioctl(StandardError, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return AssumedWidth;
   return size.ws_col;
 }
 
@@ -121,7 +115,7 @@ void DrawLine(const std::string& text) {
   sigemptyset(&suspend);
   sigaddset(&suspend, SIGTSTP);
   ::sigprocmask(SIG_BLOCK, &suspend, &previous);
-  WriteBestEffort(STDERR_FILENO, line.data(), line.size());
+  WriteBestEffort(StandardError, line.data(), line.size());
   ShownWidth = n;
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -176,11 +170,11 @@ void StartProgress(int64_t total) {
   StopHandlingSuspend();
   Progress = ProgressState{};
   ShownWidth = 0;
-  Progress.Active = ::isatty(STDERR_FILENO) == 1;
+  Progress.Active = ::isatty(StandardError) == 1;
   Progress.Total = total;
   if (!Progress.Active) return;
   Progress.Started = Now();
-  Progress.EchoesControls = TerminalEchoesControls();
+  Progress.EchoesControls = TerminalEchoesControls(StandardError);
   HandleSuspend();
 }
 

@@ -20,8 +20,8 @@ void StreamBind(TextStream& stream, int fd, bool ownsFd) {
 
 void StreamCreate(TextStream& stream, const std::string& name) {
   if (name.empty()) {
-    StreamBind(stream, STDOUT_FILENO, false);
-    stream.AtTerminal = IsTerminal(STDOUT_FILENO);
+    StreamBind(stream, StandardOutput, false);
+    stream.AtTerminal = IsTerminal(StandardOutput);
     return;
   }
   int fd = CreateOrTruncate(name);

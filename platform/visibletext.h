@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/standarddescriptors.h"
+
 namespace platform {
 
 // No byte of a text takes more than this many bytes in its visible form.
@@ -22,9 +24,6 @@ size_t WriteVisible(std::string_view text, std::span<char> out);
 
 // The whole visible form of a text.
 std::string VisibleText(std::string_view text);
-
-inline constexpr int StandardOutput = 1;
-inline constexpr int StandardError = 2;
 
 // True when the descriptor is a terminal.
 bool IsTerminal(int fd);

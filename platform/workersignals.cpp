@@ -1,5 +1,7 @@
 #include "platform/workersignals.h"
 
+#include <exception>
+#include <new>
 #include <pthread.h>
 
 namespace platform {
@@ -12,5 +14,22 @@ sigset_t BlockAllSignals() {
 }
 
 void RestoreSignals(const sigset_t& saved) { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+
+int StartWorkerThreads(std::vector<std::thread>& threads, int count,
+                       const std::function<void(int)>& work) {
+  sigset_t saved = BlockAllSignals();
+  std::new_handler handler = std::set_new_handler(nullptr);  // a failure throws here
+  int started = 0;
+  for (; started < count; ++started) {
+    try {
+      threads.emplace_back(work, started);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  std::set_new_handler(handler);
+  RestoreSignals(saved);
+  return started;
+}
 
 }  // namespace platform

@@ -149,12 +149,13 @@ TEST_F(BlockCount, EdgeInputsAtEverySplit) {
 }
 
 // Blocks of one size throughout: the sizes around the vector widths cover
-// every tail of the scans.
+// every tail of the scans, those just past a piece the short piece after a
+// whole one.
 TEST_F(BlockCount, FixedBlockSizes) {
   std::mt19937 rng(7);
   const size_t sizes[] = {1,  2,  3,   7,   8,   9,   15,  16,   17,   31,   32,   33,
                           63, 64, 65,  127, 128, 129, 255, 256,  257,  1000, 4096, 8191,
-                          8192, 8193, 20480};
+                          8192, 8193, 16385, 16447, 16449, 16700, 20480};
   for (int special : {2, 20, 60}) {
     Bytes data = RandomInput(rng, 50000, special);
     for (size_t size : sizes) {

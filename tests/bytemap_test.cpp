@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "census/bytemap.h"
+#include "output/bytemap.h"
 #include "census/census.h"
-#include "census/colour.h"
+#include "output/colour.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ TEST(CompactCount, RoundsDownWithinFourCharacters) {
       {std::numeric_limits<int64_t>::max(), "9.2E"},
   };
   for (const auto& [count, form] : table) {
-    EXPECT_EQ(census::CompactCount(count), form) << count;
-    EXPECT_LE(census::CompactCount(count).size(), 4u) << count;
+    EXPECT_EQ(output::CompactCount(count), form) << count;
+    EXPECT_LE(output::CompactCount(count).size(), 4u) << count;
   }
 }
 
@@ -73,7 +73,7 @@ TEST(MapColour, OnlyWithATermAndWithoutNoColor) {
     for (const char* e : c.Environment) shown += std::string(e) + " ";
     char** saved = environ;
     environ = environment.data();
-    bool colour = census::EnvironmentAllowsColour();
+    bool colour = output::EnvironmentAllowsColour();
     environ = saved;
     EXPECT_EQ(colour, c.Colour) << shown;
   }
@@ -118,11 +118,11 @@ engine::CensusCounterSet EveryCountLarge() {
 // fits the 80 columns, and all of them leave the 25th row for the prompt;
 // the figures of a petabyte still fit.
 TEST(MapLines, FitEightyColumnsAndTwentyFourRows) {
-  census::OptionFlagSet flags;
+  output::OptionFlagSet flags;
   flags.Utf8 = true;
   for (bool colour : {false, true}) {
-    census::MapStyle style{colour, colour ? "\r\n" : "\n"};
-    std::string body = census::ByteMapBody(EveryCountLarge(), flags, style);
+    output::MapStyle style{colour, colour ? "\r\n" : "\n"};
+    std::string body = output::ByteMapBody(EveryCountLarge(), flags, style);
     std::vector<std::string> lines = LinesOf(body, std::string(style.LineEnd));
     EXPECT_LE(lines.size() + 1, 24u) << colour;
     for (const std::string& line : lines) EXPECT_LE(ScreenWidth(line), 80u) << line;
@@ -135,11 +135,11 @@ TEST(MapLines, FitEightyColumnsAndTwentyFourRows) {
 
 TEST(MapLines, C1GivesTheHighControlsThePicturesOfTheLowOnes) {
   engine::CensusCounterSet counters;
-  census::OptionFlagSet flags;
-  census::MapStyle plain;
-  std::vector<std::string> without = LinesOf(census::ByteMapBody(counters, flags, plain), "\n");
+  output::OptionFlagSet flags;
+  output::MapStyle plain;
+  std::vector<std::string> without = LinesOf(output::ByteMapBody(counters, flags, plain), "\n");
   flags.C1 = true;
-  std::vector<std::string> with = LinesOf(census::ByteMapBody(counters, flags, plain), "\n");
+  std::vector<std::string> with = LinesOf(output::ByteMapBody(counters, flags, plain), "\n");
   // The figures line, the column labels, then rows 0_ to F_.
   EXPECT_EQ(with[2 + 8], with[2 + 0]);
   EXPECT_EQ(with[2 + 9], with[2 + 1]);

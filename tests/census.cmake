@@ -1,7 +1,7 @@
 # Tests of the census and the report.
 add_library(census_test_support STATIC census_support.cpp reference_harness.cpp)
-target_link_libraries(census_test_support PUBLIC quilven_census_reference quilven_census quilven_help
-  quilven_params quilven_national quilven_console quilven_platform quilven_test_scratch GTest::gtest)
+target_link_libraries(census_test_support PUBLIC quilven_census_reference quilven_census quilven_console
+  quilven_test_scratch GTest::gtest)
 
 add_executable(census_tests
   census_reader_test.cpp

@@ -11,7 +11,7 @@
 
 #include "census/census.h"
 #include "census/reference.h"
-#include "census/report.h"
+#include "output/report.h"
 #include "platform/textstream.h"
 #include "tests/whole_file.h"
 
@@ -39,8 +39,8 @@ namespace {
 const census::OptionFlagSet* pendingFlags = nullptr;
 void WriteBody() {
   census::OptionFlags = *pendingFlags;
-  census::BuildCharNameTable();
-  census::WriteReport();
+  output::BuildCharNameTable(census::OptionFlags.C1);
+  output::WriteReport(census::ReportOutput, census::CensusCounters, census::OptionFlags);
 }
 }  // namespace
 

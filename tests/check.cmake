@@ -12,3 +12,23 @@ if(TARGET quilven_editorconfig)
   target_link_libraries(check_tests PRIVATE quilven_editorconfig)
 endif()
 gtest_discover_tests(check_tests)
+
+# The built program's check; with a terminal library, at a terminal too.
+# Its files have .editorconfig files: without the library, only the
+# refusal of the switch is tested.
+if(TARGET quilven_editorconfig)
+  add_executable(check_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/check_program_test.cpp)
+  target_link_libraries(check_program_tests PRIVATE quilven_test_runner quilven_test_scratch GTest::gtest_main)
+  if(TARGET quilven_test_pty)
+    target_link_libraries(check_program_tests PRIVATE quilven_test_pty)
+    target_compile_definitions(check_program_tests PRIVATE QUILVEN_TEST_PTY=1)
+  endif()
+  target_compile_definitions(check_program_tests PRIVATE QUILVEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(check_program_tests quilven)
+  gtest_discover_tests(check_program_tests PROPERTIES TIMEOUT 300)
+else()
+  add_executable(check_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/check_no_editorconfig_test.cpp)
+  target_link_libraries(check_program_tests PRIVATE quilven_test_runner quilven_test_scratch GTest::gtest_main)
+  add_dependencies(check_program_tests quilven)
+  gtest_discover_tests(check_program_tests)
+endif()

@@ -497,6 +497,12 @@ const std::vector<std::string> NoFailingIo{
     "_Unwind_Resume", "__gmon_start__", "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable",
     // The processor's features as the C library found them at start.
     "__x86_get_cpuid_feature_leaf",
+    // The EditorConfig library of the check: the .editorconfig files are
+    // its own to read, and whatever fails there comes back from
+    // editorconfig_parse as a value, a file the check names as not checked.
+    "editorconfig_parse", "editorconfig_get_error_msg", "editorconfig_handle_init",
+    "editorconfig_handle_destroy", "editorconfig_handle_get_err_file",
+    "editorconfig_handle_get_name_value", "editorconfig_handle_get_name_value_count",
     // The C++ runtime linked into the program: its locks, thread keys and
     // waits, allocation (whose failure is the out-of-memory handler's), the
     // unwinder's search, its entropy for random devices, the processor count,

@@ -8,9 +8,16 @@
 #include <string>
 
 #include "census/census.h"
-#include "census/json.h"
+#include "output/json.h"
 
 namespace {
+
+std::string ErrorDocument(const output::JsonInput& input, int code, std::string_view reason,
+                          output::JsonLayout layout) {
+  std::string text;
+  output::AppendJsonErrorDocument(text, input, code, reason, layout);
+  return text;
+}
 
 using nlohmann::json;
 
@@ -63,18 +70,18 @@ bool HoldsRawControl(const std::string& text) {
 TEST(JsonString, ReadsBackAsTheTextWithInvalidBytesReplaced) {
   for (const StringCase& c : StringCases) {
     SCOPED_TRACE(c.What);
-    std::string literal = census::JsonString(c.Bytes);
+    std::string literal = output::JsonString(c.Bytes);
     json parsed = json::parse(literal);
     ASSERT_TRUE(parsed.is_string());
     EXPECT_EQ(parsed.get<std::string>(), c.Text);
-    EXPECT_EQ(census::IsWellFormedUtf8(c.Bytes), c.Bytes == c.Text);
+    EXPECT_EQ(output::IsWellFormedUtf8(c.Bytes), c.Bytes == c.Text);
     EXPECT_FALSE(HoldsRawControl(literal)) << literal;
   }
 }
 
 TEST(JsonString, HexGivesTheExactBytes) {
-  EXPECT_EQ(census::HexOfBytes(std::string("\x00\x7F\x80\xFF/a", 6)), "007f80ff2f61");
-  EXPECT_EQ(census::HexOfBytes(""), "");
+  EXPECT_EQ(output::HexOfBytes(std::string("\x00\x7F\x80\xFF/a", 6)), "007f80ff2f61");
+  EXPECT_EQ(output::HexOfBytes(""), "");
 }
 
 TEST(JsonDocument, CountsAreExactAtAnySize) {
@@ -88,8 +95,8 @@ TEST(JsonDocument, CountsAreExactAtAnySize) {
   counters.CrLfCount = 1;
   counters.EscFollowerCount[engine::ESC] = 40000;  // beyond 16 bits
   counters.EscFollowerCount['E'] = big;
-  census::OptionFlagSet flags;
-  json doc = json::parse(census::JsonDocument(counters, flags, {"/x", false}));
+  output::OptionFlagSet flags;
+  json doc = json::parse(output::JsonDocument(counters, flags, {"/x", false}));
   EXPECT_EQ(doc["byte_counts"][0].get<int64_t>(), big);
   EXPECT_EQ(doc["byte_counts"][255].get<int64_t>(), 3);
   EXPECT_EQ(doc["total_bytes"].get<int64_t>(), big + 4);
@@ -103,9 +110,9 @@ TEST(JsonDocument, CountsAreExactAtAnySize) {
 
 TEST(JsonDocument, TheFieldsAndTheirKinds) {
   engine::CensusCounterSet counters;  // an empty input
-  census::OptionFlagSet flags;
+  output::OptionFlagSet flags;
   flags.Sub = true;
-  std::string text = census::JsonDocument(counters, flags, {"/home/x/", true});
+  std::string text = output::JsonDocument(counters, flags, {"/home/x/", true});
   ASSERT_EQ(text.back(), '\n');
   EXPECT_EQ(text.find('\r'), std::string::npos);
   json doc = json::parse(text);
@@ -137,18 +144,18 @@ TEST(JsonDocument, TheTwoLayoutsHoldTheSameDocument) {
   counters.Utf8.Kind = engine::Utf8Kind::Invalid;
   counters.Utf8.FirstFault = std::numeric_limits<int64_t>::max();
   counters.Utf8.Faults = 4;
-  census::OptionFlagSet flags;
+  output::OptionFlagSet flags;
   flags.Utf8 = true;
-  census::JsonInput input{"a\xFF b", false};
+  output::JsonInput input{"a\xFF b", false};
   struct Layouts {
     const char* What;
     std::string Indented, OneLine;
   };
   const Layouts cases[] = {
-      {"census", census::JsonDocument(counters, flags, input),
-       census::JsonDocument(counters, flags, input, census::JsonLayout::OneLine)},
-      {"error", census::JsonErrorDocument(input, 2, "No such file", census::JsonLayout::Indented),
-       census::JsonErrorDocument(input, 2, "No such file", census::JsonLayout::OneLine)},
+      {"census", output::JsonDocument(counters, flags, input),
+       output::JsonDocument(counters, flags, input, output::JsonLayout::OneLine)},
+      {"error", ErrorDocument(input, 2, "No such file", output::JsonLayout::Indented),
+       ErrorDocument(input, 2, "No such file", output::JsonLayout::OneLine)},
   };
   for (const Layouts& c : cases) {
     SCOPED_TRACE(c.What);
@@ -177,14 +184,14 @@ TEST(JsonDocument, TheTwoLayoutsHoldTheSameDocument) {
 // A document added to text leaves what was there before it.
 TEST(JsonDocument, AppendedAfterWhatTheTextHolds) {
   engine::CensusCounterSet counters;
-  census::OptionFlagSet flags;
+  output::OptionFlagSet flags;
   std::string text = "kept\n";
-  census::AppendJsonDocument(text, counters, flags, {"/x", false}, census::JsonLayout::OneLine);
-  census::AppendJsonErrorDocument(text, {"/y", false}, 5, "Input/output error",
-                                  census::JsonLayout::OneLine);
-  EXPECT_EQ(text, "kept\n" + census::JsonDocument(counters, flags, {"/x", false}, census::JsonLayout::OneLine) +
-                      census::JsonErrorDocument({"/y", false}, 5, "Input/output error",
-                                                census::JsonLayout::OneLine));
+  output::AppendJsonDocument(text, counters, flags, {"/x", false}, output::JsonLayout::OneLine);
+  output::AppendJsonErrorDocument(text, {"/y", false}, 5, "Input/output error",
+                                  output::JsonLayout::OneLine);
+  EXPECT_EQ(text, "kept\n" + output::JsonDocument(counters, flags, {"/x", false}, output::JsonLayout::OneLine) +
+                      ErrorDocument({"/y", false}, 5, "Input/output error",
+                                                output::JsonLayout::OneLine));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "census/json.h"
+#include "output/json.h"
 #include "tests/census_support.h"
 #include "tests/program_runner.h"
 #include "tests/whole_file.h"
@@ -258,7 +258,7 @@ TEST(JsonProgram, NamesOfAnyBytesComeBackExactly) {
   censustest::ScratchDir dir;
   std::string directory = RealPath(dir.Path);
   for (const NameCase& c : NameCases) {
-    SCOPED_TRACE(census::HexOfBytes(c.Name));
+    SCOPED_TRACE(output::HexOfBytes(c.Name));
     censustest::WriteFileBytes(dir.File(c.Name), "x\n");
     RunResult text = RunProgram(InDirectory({c.Name, "/D:OFF"}, dir.Path));
     RunResult doc = RunProgram(InDirectory({"--json", c.Name}, dir.Path));

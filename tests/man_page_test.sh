@@ -20,10 +20,11 @@ width=$(LC_ALL=C.UTF-8 wc -L <"$work/shown")
 [ "$width" -le 80 ] || fail "a line of $width columns"
 
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "HOW ARGUMENTS ARE READ" "THE REPORT" \
-  "JSON OUTPUT" "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
+  "JSON OUTPUT" CHECKING "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
   grep -qx "$heading" "$work/shown" || fail "no section $heading"
 done
-for option in /ESCLIST /DETAILS /C1 /SUB /TOTAL --help --version --json -- HELPDIR; do
+for option in /ESCLIST /DETAILS /C1 /SUB /TOTAL --help --version --json --check --rules=list \
+  --no-editorconfig --places=k -- HELPDIR; do
   grep -qE "^       $option( |,|$)" "$work/shown" || fail "no entry for $option"
 done
 

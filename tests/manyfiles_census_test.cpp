@@ -6,8 +6,10 @@
 // counted in the middle of a list, the lines around it intact.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -16,8 +18,8 @@
 #include <vector>
 
 #include "census/driver.h"
-#include "census/figures.h"
-#include "census/fileline.h"
+#include "output/figures.h"
+#include "output/fileline.h"
 #include "census/filelist.h"
 #include "census/manyfiles.h"
 #include "census/parallel.h"
@@ -220,6 +222,27 @@ TEST_F(ManyFiles, EachFileAsItsOwnRunWithOneTwoAndManyWorkers) {
   }
 }
 
+// A large file that grows while the range workers count it is read on to
+// its new end, as a single input is.
+std::string growingPath;
+std::atomic<bool> grown{false};
+
+TEST_F(ManyFiles, ALargeFileThatGrowsIsReadOnToItsNewEnd) {
+  growingPath = dir_.File("grows");
+  censustest::WriteFileBytes(growingPath, std::string(300 << 10, 'a'));
+  grown = false;
+  platform::ReadAtFaultHook = [](int64_t) -> long {
+    if (!grown.exchange(true)) std::ofstream(growingPath, std::ios::binary | std::ios::app) << "tail\n";
+    return 0;
+  };
+  Parallel.Workers = 2;
+  ListedRun run = Run(ListOf({growingPath}), true);
+  std::vector<std::string> docs = SplitLines(run.Out, "\n");
+  ASSERT_EQ(docs.size(), 1u) << run.Err;
+  EXPECT_TRUE(grown.load());
+  EXPECT_EQ(json::parse(docs[0])["total_bytes"], (300 << 10) + 5);
+}
+
 TEST_F(ManyFiles, TheTotalLineSumsTheFiles) {
   censustest::WriteFileBytes(dir_.File("a"), "ab\r\n\x1b\x01\xe6\n");
   censustest::WriteFileBytes(dir_.File("b"), "long line\n\x1a");
@@ -280,15 +303,15 @@ TEST(LineEndStyle, OneWordFromThePairsAndTheLoneEnds) {
       {3, 2, 2, "mixed"}, {2, 3, 2, "mixed"}, {1, 1, 0, "mixed"}, {2, 2, 1, "mixed"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(census::LineEndStyle(c.LineFeeds, c.CarriageReturns, c.Pairs), c.Style)
+    EXPECT_EQ(output::LineEndStyle(c.LineFeeds, c.CarriageReturns, c.Pairs), c.Style)
         << c.LineFeeds << " " << c.CarriageReturns << " " << c.Pairs;
 }
 
 TEST_F(ManyFiles, AWideFigureWidensItsOwnFieldOnly) {
-  census::FileFigures wide;
+  output::FileFigures wide;
   wide.Bytes = 1234567890123456;
   wide.LineFeeds = 7;
-  std::string line = census::FileLine(wide, {}, "n");
+  std::string line = output::FileLine(wide, {}, "n");
   EXPECT_EQ(line, "1234567890123456          7    LF          0        - "
                   "         0          0          0   - n\r\n");
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "census/bytemap.h"
+#include "output/bytemap.h"
 #include "platform/glyphs.h"
 #include "tests/census_support.h"
 #include "tests/terminal_screen.h"
@@ -127,7 +127,7 @@ void ExpectEveryCell(const MapScreen& screen) {
     auto code = static_cast<uint8_t>(c);
     EXPECT_EQ(vt::CharAt(term, GlyphColumn(code), RowOf(code)), platform::Cp865Glyphs[code])
         << "glyph of " << c;
-    std::string count = census::CompactCount(CountOf(code));
+    std::string count = output::CompactCount(CountOf(code));
     EXPECT_EQ(CountText(term, code), std::string(4 - count.size(), ' ') + count) << "count of " << c;
   }
   for (const ExpectedCount& c : Counts) EXPECT_EQ(CountText(term, c.Code), c.Shown) << c.Shown;

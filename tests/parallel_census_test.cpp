@@ -155,6 +155,30 @@ TEST_F(ParallelCensus, FileThatGrowsIsReadOnToItsNewEnd) {
   censustest::ExpectSameCounters(want, census::CensusCounters, "grown");
 }
 
+// A file is large from the threshold's bytes after the first block on: at
+// exactly that many the workers count it (their positional reads are
+// seen), one byte fewer and the main thread reads it alone.
+std::atomic<int> positionalReads{0};
+
+TEST_F(ParallelCensus, LargeFromTheThresholdAfterTheFirstBlockOn) {
+  Parallel.Workers = 2;
+  Parallel.Threshold = 100000;
+  platform::ReadAtFaultHook = [](int64_t) -> long {
+    positionalReads.fetch_add(1);
+    return 0;
+  };
+  const int64_t atThreshold = static_cast<int64_t>(census::BlockSize) + Parallel.Threshold;
+  for (int64_t size : {atThreshold - 1, atThreshold}) {
+    SCOPED_TRACE(size);
+    std::string path = dir_.File("edge" + std::to_string(size));
+    censustest::WriteFileBytes(path, std::string(static_cast<size_t>(size), 'a'));
+    positionalReads = 0;
+    censustest::CensusOfFile(path);
+    EXPECT_EQ(census::CensusCounters.CharCount['a'], size);
+    EXPECT_EQ(positionalReads.load() > 0, size == atThreshold);
+  }
+}
+
 // Reads made slow, so that workers are surely mid-census when the fault
 // comes; at the exit, no worker may still be inside a read.
 std::atomic<int> readsInFlight{0};

@@ -1,7 +1,7 @@
 # Tests of the params area.
 add_executable(params_tests params_parser_test.cpp)
 # On the program's own tables, from its declaration.
-target_link_libraries(params_tests PRIVATE quilven_census quilven_params quilven_test_scratch
+target_link_libraries(params_tests PRIVATE quilven_census quilven_test_scratch
   GTest::gtest_main)
 gtest_discover_tests(params_tests)
 

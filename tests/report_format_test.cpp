@@ -6,8 +6,8 @@
 
 #include "census/census.h"
 #include "census/driver.h"
-#include "census/figures.h"
-#include "census/report.h"
+#include "output/figures.h"
+#include "output/report.h"
 #include "platform/dos.h"
 #include "platform/pathname.h"
 #include "tests/census_support.h"
@@ -32,16 +32,16 @@ TEST(FormatNumber, ZeroFillSignAndOverflowMark) {
       {42, -3, 10, ""},     {42, 4, 99, "0042"},
   };
   for (const NumberCase& c : cases) {
-    EXPECT_EQ(census::FormatNumber(c.Value, c.Width, c.Base), c.Expected)
+    EXPECT_EQ(output::FormatNumber(c.Value, c.Width, c.Base), c.Expected)
         << c.Value << " width " << c.Width << " base " << c.Base;
   }
 }
 
 TEST(FormatField, RightAlignedNeverCut) {
-  EXPECT_EQ(census::FormatField(8, 12), "           8");
-  EXPECT_EQ(census::FormatField(-1, 4), "  -1");
-  EXPECT_EQ(census::FormatField(123456789, 8), "123456789");
-  EXPECT_EQ(census::FormatField(5, 1), "5");
+  EXPECT_EQ(output::FormatField(8, 12), "           8");
+  EXPECT_EQ(output::FormatField(-1, 4), "  -1");
+  EXPECT_EQ(output::FormatField(123456789, 8), "123456789");
+  EXPECT_EQ(output::FormatField(5, 1), "5");
 }
 
 // Half up on the double's exact binary value, not printf's rounding.
@@ -62,14 +62,14 @@ TEST(FormatMean, TwoDecimalsFromTheExactBinaryValue) {
       {1, std::numeric_limits<int64_t>::max(), "0.00"},
   };
   for (const MeanCase& c : cases) {
-    EXPECT_EQ(census::FormatMean(c.Total, c.Lines), c.Expected) << c.Total << "/" << c.Lines;
+    EXPECT_EQ(output::FormatMean(c.Total, c.Lines), c.Expected) << c.Total << "/" << c.Lines;
   }
   // printf rounds 0.125 half to even and 2.675 by its binary value; the
   // report's rule gives 0.13 for the first.
-  EXPECT_EQ(census::FormatTwoDecimals(0.125), "0.13");
-  EXPECT_EQ(census::FormatTwoDecimals(0.995), "0.99");  // held below 0.995
-  EXPECT_EQ(census::FormatTwoDecimals(0.9951), "1.00");
-  EXPECT_EQ(census::FormatTwoDecimals(99.999), "100.00");
+  EXPECT_EQ(output::FormatTwoDecimals(0.125), "0.13");
+  EXPECT_EQ(output::FormatTwoDecimals(0.995), "0.99");  // held below 0.995
+  EXPECT_EQ(output::FormatTwoDecimals(0.9951), "1.00");
+  EXPECT_EQ(output::FormatTwoDecimals(99.999), "100.00");
 }
 
 TEST(ExpandPath, AbsoluteFromTheCurrentDirectoryWithDotsResolved) {
@@ -135,16 +135,18 @@ TEST(ExpandPath, DotDotAfterASymbolicLinkFollowsIt) {
 TEST(WriteDateTime, FixedWidthFields) {
   static const platform::DateTime now{2024, 1, 31, 9, 5};
   std::string text = censustest::CaptureReportOutput([] {
-    census::WriteDate(census::ReportOutput, now);
+    output::WriteDate(census::ReportOutput, now);
     platform::StreamWrite(census::ReportOutput, " ");
-    census::WriteTime(census::ReportOutput, now);
+    output::WriteTime(census::ReportOutput, now);
   });
   EXPECT_EQ(text, "2024-01-31 09:05");
 }
 
+void WriteHeaderOfInput() { output::WriteHeader(census::ReportOutput, census::InputPathText()); }
+
 TEST(WriteHeader, ProgramDateTimeAndInputPath) {
   census::InputName = "Some/../Letter.txt";
-  std::string text = censustest::CaptureReportOutput(census::WriteHeader);
+  std::string text = censustest::CaptureReportOutput(WriteHeaderOfInput);
   std::string cwd = platform::CurrentDirectory();
   std::string expectedPath = (cwd == "/" ? "" : cwd) + "/Letter.txt";
   ASSERT_EQ(text.find("\r\n"), 48u) << text;
@@ -152,17 +154,17 @@ TEST(WriteHeader, ProgramDateTimeAndInputPath) {
   EXPECT_EQ(text.substr(50), "    In file: " + expectedPath + "\r\n");
 
   census::InputName = "";
-  text = censustest::CaptureReportOutput(census::WriteHeader);
+  text = censustest::CaptureReportOutput(WriteHeaderOfInput);
   EXPECT_EQ(text.substr(50), "    In file: " + (cwd == "/" ? cwd : cwd + "/") + "\r\n");
 }
 
 std::string Name(int code) {
-  return std::string(census::CharNameTable[code].data(), 3);
+  return std::string(output::CharNameTable[code].data(), 3);
 }
 
 TEST(CharNameTable, ControlNamesAndTheC1Rule) {
   census::OptionFlags = {};
-  census::BuildCharNameTable();
+  output::BuildCharNameTable(census::OptionFlags.C1);
   EXPECT_EQ(Name(0), "NUL");
   EXPECT_EQ(Name(10), "LF ");
   EXPECT_EQ(Name(27), "ESC");
@@ -174,7 +176,7 @@ TEST(CharNameTable, ControlNamesAndTheC1Rule) {
   EXPECT_EQ(Name(255), "\xff  ");
 
   census::OptionFlags.C1 = true;
-  census::BuildCharNameTable();
+  output::BuildCharNameTable(census::OptionFlags.C1);
   EXPECT_EQ(Name(128), "NUL");
   EXPECT_EQ(Name(155), "ESC");
   EXPECT_EQ(Name(159), "US ");
@@ -182,25 +184,25 @@ TEST(CharNameTable, ControlNamesAndTheC1Rule) {
   EXPECT_EQ(Name(127), "DEL");
 
   census::OptionFlags.C1 = false;  // a second build undoes the C1 names
-  census::BuildCharNameTable();
+  output::BuildCharNameTable(census::OptionFlags.C1);
   EXPECT_EQ(Name(128), "\x80  ");
 }
 
 TEST(PartnerTable, LowerCaseNamesUpperCaseExceptNTilde) {
   int entries = 0;
-  for (int i = 0; i < 256; ++i) entries += census::PartnerTable[i] != 0 ? 1 : 0;
+  for (int i = 0; i < 256; ++i) entries += output::PartnerTable[i] != 0 ? 1 : 0;
   EXPECT_EQ(entries, 37);
-  for (int c = 'a'; c <= 'z'; ++c) EXPECT_EQ(census::PartnerTable[c], c - 32);
-  EXPECT_EQ(census::PartnerTable['{'], '[');
-  EXPECT_EQ(census::PartnerTable['|'], '\\');
-  EXPECT_EQ(census::PartnerTable['}'], ']');
-  EXPECT_EQ(census::PartnerTable[0x91], 0x92);  // ae
-  EXPECT_EQ(census::PartnerTable[0x9B], 0x9D);  // o-slash
-  EXPECT_EQ(census::PartnerTable[0x86], 0x8F);  // a-ring
-  EXPECT_EQ(census::PartnerTable[0x87], 0x80);  // c-cedilla
-  EXPECT_EQ(census::PartnerTable[165], 164);    // stored at the capital
-  EXPECT_EQ(census::PartnerTable[164], 0);
-  EXPECT_EQ(census::PartnerTable['A'], 0);
+  for (int c = 'a'; c <= 'z'; ++c) EXPECT_EQ(output::PartnerTable[c], c - 32);
+  EXPECT_EQ(output::PartnerTable['{'], '[');
+  EXPECT_EQ(output::PartnerTable['|'], '\\');
+  EXPECT_EQ(output::PartnerTable['}'], ']');
+  EXPECT_EQ(output::PartnerTable[0x91], 0x92);  // ae
+  EXPECT_EQ(output::PartnerTable[0x9B], 0x9D);  // o-slash
+  EXPECT_EQ(output::PartnerTable[0x86], 0x8F);  // a-ring
+  EXPECT_EQ(output::PartnerTable[0x87], 0x80);  // c-cedilla
+  EXPECT_EQ(output::PartnerTable[165], 164);    // stored at the capital
+  EXPECT_EQ(output::PartnerTable[164], 0);
+  EXPECT_EQ(output::PartnerTable['A'], 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "census/census.h"
 #include "census/driver.h"
-#include "census/report.h"
+#include "output/report.h"
 #include "tests/census_support.h"
 #include "tests/whole_file.h"
 

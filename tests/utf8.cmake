@@ -24,5 +24,5 @@ gtest_discover_tests(utf8_census_tests)
 
 # The one rule of well-formed sequences, and both writers of outside text.
 add_executable(utf8_sequence_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_sequence_test.cpp)
-target_link_libraries(utf8_sequence_tests PRIVATE quilven_census GTest::gtest_main)
+target_link_libraries(utf8_sequence_tests PRIVATE quilven_output GTest::gtest_main)
 gtest_discover_tests(utf8_sequence_tests)

@@ -8,7 +8,7 @@
 
 #include "census/census.h"
 #include "census/driver.h"
-#include "census/json.h"
+#include "output/json.h"
 #include "params/params.h"
 #include "tests/census_support.h"
 
@@ -85,7 +85,7 @@ TEST(Utf8Json, AnObjectOnlyWithTheOption) {
   engine::CensusCounterSet counters;
   counters.CharCount['a'] = 5;
   census::OptionFlagSet flags;
-  EXPECT_FALSE(json::parse(census::JsonDocument(counters, flags, {"/x", false})).contains("utf8"));
+  EXPECT_FALSE(json::parse(output::JsonDocument(counters, flags, {"/x", false})).contains("utf8"));
 
   struct Case {
     engine::Utf8Verdict Verdict;
@@ -105,7 +105,7 @@ TEST(Utf8Json, AnObjectOnlyWithTheOption) {
   flags.Utf8 = true;
   for (const Case& c : cases) {
     counters.Utf8 = c.Verdict;
-    json doc = json::parse(census::JsonDocument(counters, flags, {"/x", false}));
+    json doc = json::parse(output::JsonDocument(counters, flags, {"/x", false}));
     EXPECT_EQ(doc["utf8"], json::parse(c.Object)) << c.Object;
   }
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "census/json.h"
+#include "output/json.h"
 #include "engine/utf8sequence.h"
 #include "platform/visibletext.h"
 
@@ -52,8 +52,8 @@ TEST(Utf8Sequence, WellFormedLengthAndMaximalSubpart) {
 // writers escape them, and U+00A0 after them passes as it is.
 TEST(Utf8Sequence, BothWritersEscapeTheC1Controls) {
   const std::string text = "a\xc2\x80\xc2\x9b" "2J\xc2\x9f\xc2\xa0";
-  EXPECT_TRUE(census::IsWellFormedUtf8(text));
-  EXPECT_EQ(census::JsonString(text), "\"a\\u0080\\u009b2J\\u009f\xc2\xa0\"");
+  EXPECT_TRUE(output::IsWellFormedUtf8(text));
+  EXPECT_EQ(output::JsonString(text), "\"a\\u0080\\u009b2J\\u009f\xc2\xa0\"");
   EXPECT_EQ(platform::VisibleText(text), "a\\xC2\\x80\\xC2\\x9B2J\\xC2\\x9F\xc2\xa0");
 }
 

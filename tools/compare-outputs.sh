@@ -10,8 +10,10 @@
 # and above the size that goes to the workers (BENCHGEN, default
 # build/bench/quilven_benchgen), and crafted files (a SUB inside, ESC runs,
 # CR LF and UTF-8 sequences across the read and worker boundaries, names
-# that are not UTF-8). Each with every option set, on one worker and on the
-# default, named and through a pipe. The minute in the header is masked.
+# that are not UTF-8). Each with every option set (the byte map's too), on
+# one worker and on the default, named and through a pipe; then all of them
+# as one list of files (--files0-from, the text lines and JSON Lines). The
+# minute in the header is masked.
 # Prints the number of differences; exit code 1 when there are any.
 set -euo pipefail
 
@@ -80,7 +82,8 @@ put('name-\xe2\x82\xc3'.encode('latin-1').decode('utf-8', 'surrogateescape'), b'
 put('name-\xf0\x9f\x98\xc3'.encode('latin-1').decode('utf-8', 'surrogateescape'), b'name\n')
 EOF
 
-option_sets=("" "/E /T" "/C1" "/SUB" "/U" "/E/T/U/SUB" "--json" "--json /U /SUB")
+option_sets=("" "/E /T" "/C1" "/SUB" "/U" "/E/T/U/SUB" "--json" "--json /U /SUB" "--map"
+             "--map /U /C1 /SUB")
 differences=0
 runs=0
 # One run of one binary: what it writes and its exit code, the header's
@@ -121,6 +124,48 @@ for input in *; do
           diff "$dir/out/old" "$dir/out/new" | head -20 || true
         fi
       done
+    done
+  done
+done
+# Many files: one list of every input above (twice, so that the window of
+# results turns over), with a missing name and a directory among them, read
+# from a file and from a pipe; the text lines and JSON Lines.
+list_options=("" "/U" "/SUB /U" "/C1" "--json" "--json /U /SUB")
+: >"$dir/list"
+for pass in 1 2; do
+  for input in *; do printf './%s\0' "$input" >>"$dir/list"; done
+  printf 'missing-file\0.\0' >>"$dir/list"
+done
+printf '%s\0' "$dir/in/letter.txt" >>"$dir/list"
+many() {  # binary, threads, how (file/pipe), options...
+  local bin=$1 threads=$2 how=$3
+  shift 3
+  local -a env_args=()
+  [ -n "$threads" ] && env_args=(QUILVEN_THREADS="$threads")
+  local code=0
+  if [ "$how" = pipe ]; then
+    env "${env_args[@]}" "$bin" --files0-from=- "$@" <"$dir/list" >"$dir/out/stdout" 2>"$dir/out/stderr" || code=$?
+  else
+    env "${env_args[@]}" "$bin" --files0-from="$dir/list" "$@" >"$dir/out/stdout" 2>"$dir/out/stderr" </dev/null || code=$?
+  fi
+  cat "$dir/out/stdout"
+  echo "--- stderr"
+  cat "$dir/out/stderr"
+  echo "--- exit $code"
+}
+for options in "${list_options[@]}"; do
+  for threads in 1 4 ""; do
+    for how in file pipe; do
+      # shellcheck disable=SC2086
+      many "$old" "$threads" "$how" $options >"$dir/out/old"
+      # shellcheck disable=SC2086
+      many "$new" "$threads" "$how" $options >"$dir/out/new"
+      runs=$((runs + 1))
+      if ! cmp -s "$dir/out/old" "$dir/out/new"; then
+        differences=$((differences + 1))
+        echo "DIFFERS: --files0-from [$options] threads=${threads:-default} $how"
+        diff "$dir/out/old" "$dir/out/new" | head -20 || true
+      fi
     done
   done
 done

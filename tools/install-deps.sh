@@ -4,7 +4,8 @@
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
 #            parser), clang with libFuzzer, python3 and gettext (the code page
 #            profiles remade from the message catalogues)
-#   bench  - the above, and the tools the benchmark compares against
+#   bench  - the above, and the tools the benchmark compares against (and
+#            npm, which installs eclint for the check's benchmark)
 #   package - compiler and CMake, and what builds and checks a Debian package
 #   cross  - the test set, and the cross compilers for aarch64 and s390x,
 #            qemu-user and GoogleTest's sources (tools/cross-check.sh)
@@ -56,6 +57,8 @@ if [ "$purpose" = bench ]; then
   check dos2unix have_cmd dos2unix
   check ent have_cmd ent
   check time have_file /usr/bin/time
+  check moreutils have_cmd isutf8  # the check's benchmark; eclint comes from the npm registry
+  check npm have_cmd npm
   # The detectors the text's kind is measured against.
   check uchardet have_cmd uchardet
   check file have_cmd file

@@ -1,15 +1,18 @@
-// The figures that the text report, the JSON document and the lines of a
-// run over many files write alike: the program's version, the mean line
-// length's text and the line-end style. Pure.
+// The figures that the text report, the JSON document, the byte map and the
+// lines of a run over many files write alike: the program's version, the
+// number formats, the byte total, the SUB stop, the mean line length's
+// text, the line-end style and the words of the UTF-8 verdict. Pure.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/counters.h"
+#include "output/flags.h"
 
-namespace census {
+namespace output {
 
 #ifndef QUILVEN_VERSION
 #error "QUILVEN_VERSION is set by the build from the CMake project version"
@@ -29,6 +32,29 @@ std::string FormatTwoDecimals(double quotient);
 // The text with blanks before it up to width characters; never cut.
 std::string RightAligned(std::string_view text, size_t width);
 
+// The value as text of exactly width characters in the given base, with
+// "0" fill, a leading minus sign, and "*" in the first digit place when it
+// does not fit. A width below 0 counts as 0; a base outside 2 to 16 counts
+// as 10.
+std::string FormatNumber(int64_t value, int width, int base);
+
+// The value right-aligned in a field of width characters, filled with
+// blanks on the left, never cut.
+std::string FormatField(int64_t value, int width);
+
+// The sum of a table of counts; ByteTotal: every byte counted.
+int64_t SumOfCounts(const std::array<int64_t, 256>& counts);
+int64_t ByteTotal(const engine::CensusCounterSet& counters);
+
+// With the SUB option the census stops right after the first SUB, so a SUB
+// counted means the census ended there.
+bool StoppedAtSub(const engine::CensusCounterSet& counters, const OptionFlagSet& flags);
+
+// The UTF-8 verdict in words, as the report and the byte map both begin it:
+// "pure ASCII, no byte above 127", "valid; code points: N, beyond ASCII: M"
+// or "not valid; first fault at offset: N".
+std::string Utf8VerdictWords(const engine::Utf8Verdict& verdict);
+
 // The mean line length: total over lineEnds (lineEnds > 0), as a double
 // quotient with two decimals.
 std::string FormatMean(int64_t total, int64_t lineEnds);
@@ -40,4 +66,4 @@ std::string FormatMean(int64_t total, int64_t lineEnds);
 std::string_view LineEndStyle(int64_t lineFeeds, int64_t carriageReturns, int64_t crLfPairs);
 std::string_view LineEndStyle(const engine::CensusCounterSet& counters);
 
-}  // namespace census
+}  // namespace output

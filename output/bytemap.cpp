@@ -1,13 +1,12 @@
-#include "census/bytemap.h"
+#include "output/bytemap.h"
 
 #include <array>
 
-#include "census/colour.h"
-#include "census/figures.h"
-#include "census/report.h"
+#include "output/colour.h"
+#include "output/figures.h"
 #include "platform/glyphs.h"
 
-namespace census {
+namespace output {
 namespace {
 
 // A cell is the count, right-aligned, and the glyph just after it, so that
@@ -91,8 +90,7 @@ void AppendLine(std::string& out, std::string_view text, const MapStyle& style) 
 }
 
 void AppendFigures(std::string& out, const engine::CensusCounterSet& counters, const MapStyle& style) {
-  int64_t total = 0;
-  for (int64_t count : counters.CharCount) total += count;
+  int64_t total = ByteTotal(counters);
   int64_t lineEnds = counters.CharCount[engine::LF];
   std::string line = " Total: " + std::to_string(total) + " bytes, " + std::to_string(lineEnds) +
                      " LF's";
@@ -110,21 +108,9 @@ void AppendFigures(std::string& out, const engine::CensusCounterSet& counters, c
 
 void AppendVerdict(std::string& out, const decltype(engine::CensusCounterSet::Utf8)& v,
                    const MapStyle& style) {
-  std::string line = " UTF-8: ";
-  switch (v.Kind) {
-    case engine::Utf8Kind::PureAscii:
-      line += "pure ASCII, no byte above 127";
-      break;
-    case engine::Utf8Kind::Valid:
-      line += "valid; code points: " + std::to_string(v.CodePoints) +
-              ", beyond ASCII: " + std::to_string(v.BeyondAscii);
-      if (v.ByteOrderMark) line += "; byte order mark";
-      break;
-    case engine::Utf8Kind::Invalid:
-      line += "not valid; first fault at offset: " + std::to_string(v.FirstFault) +
-              ", faults: " + std::to_string(v.Faults);
-      break;
-  }
+  std::string line = " UTF-8: " + Utf8VerdictWords(v);
+  if (v.Kind == engine::Utf8Kind::Valid && v.ByteOrderMark) line += "; byte order mark";
+  if (v.Kind == engine::Utf8Kind::Invalid) line += ", faults: " + std::to_string(v.Faults);
   AppendLine(out, line, style);
 }
 
@@ -213,16 +199,17 @@ std::string ByteMapBody(const engine::CensusCounterSet& counters, const OptionFl
   return out;
 }
 
-void WriteByteMap(const std::string& inputPath) {
+void WriteByteMap(platform::TextStream& stream, std::string_view inputPath,
+                  const engine::CensusCounterSet& counters, const OptionFlagSet& flags) {
   MapStyle style;
-  if (ReportOutput.AtTerminal) {
-    style.Colour = EnvironmentAllowsColour();  // AtTerminal: the report goes to a terminal
+  if (stream.AtTerminal) {
+    style.Colour = EnvironmentAllowsColour();  // AtTerminal: the map goes to a terminal
     style.LineEnd = "\r\n";
   }
-  platform::StreamWrite(ReportOutput, " Byte map of: ");
-  platform::StreamWriteOutsideText(ReportOutput, inputPath);
-  platform::StreamWrite(ReportOutput, style.LineEnd);
-  platform::StreamWrite(ReportOutput, ByteMapBody(CensusCounters, OptionFlags, style));
+  platform::StreamWrite(stream, " Byte map of: ");
+  platform::StreamWriteOutsideText(stream, inputPath);
+  platform::StreamWrite(stream, style.LineEnd);
+  platform::StreamWrite(stream, ByteMapBody(counters, flags, style));
 }
 
-}  // namespace census
+}  // namespace output

@@ -11,7 +11,7 @@
 
 #include "check/fault.h"
 
-namespace census {
+namespace output {
 
 // With `colour`, the place is bold and the rule red, as compilers show
 // theirs. A fault of a rule found more than once says how many times.
@@ -27,4 +27,4 @@ void AppendSkippedJson(std::string& text, std::string_view name);
 // {"file":..,"error":{"code":..,"reason":..}}
 void AppendCheckErrorJson(std::string& text, std::string_view name, int code, std::string_view reason);
 
-}  // namespace census
+}  // namespace output

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "census/driver.h"
+#include "output/flags.h"
 #include "engine/counters.h"
 
-namespace census {
+namespace output {
 
 // What a file's line shows, and the total line the sum of them.
 struct FileFigures {
@@ -46,4 +46,4 @@ std::string FileLine(const FileFigures& figures, const OptionFlagSet& flags, std
 // The name of the total line.
 inline constexpr std::string_view TotalLineName = "total";
 
-}  // namespace census
+}  // namespace output

@@ -1,12 +1,11 @@
-#include "census/fileline.h"
+#include "output/fileline.h"
 
 #include <algorithm>
 #include <array>
 
-#include "census/figures.h"
-#include "census/report.h"
+#include "output/figures.h"
 
-namespace census {
+namespace output {
 
 namespace {
 
@@ -56,9 +55,9 @@ void AppendColumns(std::string& line, const OptionFlagSet& flags, Column column)
 
 FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlagSet& flags) {
   FileFigures f;
+  f.Bytes = ByteTotal(counters);
   for (int code = 0; code < 256; ++code) {
     int64_t count = counters.CharCount[static_cast<size_t>(code)];
-    f.Bytes += count;
     if (IsStrayControl(code)) f.Controls += count;
     if (code > 127) f.AboveAscii += count;
   }
@@ -67,8 +66,7 @@ FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlag
   f.CrLfPairs = counters.CrLfCount;
   f.Longest = f.LineFeeds > 0 ? counters.MaxLineLength : -1;
   f.Esc = counters.CharCount[engine::ESC];
-  // With the SUB option the census ends right after the first SUB.
-  f.StoppedAtSub = flags.Sub && counters.CharCount[engine::SUB] > 0;
+  f.StoppedAtSub = StoppedAtSub(counters, flags);
   f.Utf8 = counters.Utf8.Kind;
   return f;
 }
@@ -125,4 +123,4 @@ std::string FileLine(const FileFigures& f, const OptionFlagSet& flags, std::stri
   return line;
 }
 
-}  // namespace census
+}  // namespace output

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "census/census.h"
-#include "census/driver.h"
+#include "engine/counters.h"
+#include "output/flags.h"
 
-namespace census {
+namespace output {
 
 // What the document says of the input besides its counts.
 struct JsonInput {
@@ -34,8 +34,6 @@ std::string JsonDocument(const engine::CensusCounterSet& counters, const OptionF
 // system's reason.
 void AppendJsonErrorDocument(std::string& text, const JsonInput& input, int code,
                              std::string_view reason, JsonLayout layout);
-std::string JsonErrorDocument(const JsonInput& input, int code, std::string_view reason,
-                              JsonLayout layout);
 
 // The bytes as a JSON string literal, quotes included: well-formed UTF-8 as
 // it stands, every byte that does not belong to a well-formed sequence as
@@ -49,7 +47,8 @@ std::string JsonString(std::string_view bytes);
 // surrogates, nothing above U+10FFFF, no sequence cut off).
 bool IsWellFormedUtf8(std::string_view bytes);
 
-// Two lower-case hexadecimal digits for every byte.
+// Two lower-case hexadecimal digits for every byte: the exact bytes of a
+// path that is not UTF-8.
 std::string HexOfBytes(std::string_view bytes);
 
-}  // namespace census
+}  // namespace output

@@ -1,10 +1,10 @@
-#include "census/faultline.h"
+#include "output/faultline.h"
 
 #include <charconv>
 
-#include "census/json.h"
+#include "output/json.h"
 
-namespace census {
+namespace output {
 
 namespace {
 
@@ -84,4 +84,4 @@ void AppendCheckErrorJson(std::string& text, std::string_view name, int code, st
   text += "}}\n";
 }
 
-}  // namespace census
+}  // namespace output

@@ -1,10 +1,10 @@
-#include "census/colour.h"
+#include "output/colour.h"
 
 #include <string>
 
 #include "national/environment.h"
 
-namespace census {
+namespace output {
 
 // The names are matched whole, so that NO_COLOR_X or TERMINFO never stand in
 // for the variables themselves.
@@ -15,4 +15,4 @@ bool EnvironmentAllowsColour() {
   return !value.empty() && value != "dumb";
 }
 
-}  // namespace census
+}  // namespace output

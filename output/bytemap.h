@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "census/census.h"
-#include "census/driver.h"
+#include "engine/counters.h"
+#include "output/flags.h"
+#include "platform/textstream.h"
 
-namespace census {
+namespace output {
 
 // A count in at most four characters, rounded down, never up: empty for 0,
 // 1 to 999 as they are, then one decimal below ten of a unit and whole
@@ -31,8 +32,10 @@ struct MapStyle {
 std::string ByteMapBody(const engine::CensusCounterSet& counters, const OptionFlagSet& flags,
                         const MapStyle& style);
 
-// The whole map to ReportOutput, from CensusCounters and OptionFlags, the
-// input's path as the report's header gives it.
-void WriteByteMap(const std::string& inputPath);
+// The whole map to the stream, the input's path as the report's header
+// gives it; in colour where the stream is a terminal that the environment
+// lets show it.
+void WriteByteMap(platform::TextStream& stream, std::string_view inputPath,
+                  const engine::CensusCounterSet& counters, const OptionFlagSet& flags);
 
-}  // namespace census
+}  // namespace output

@@ -1,13 +1,13 @@
-#include "census/json.h"
+#include "output/json.h"
 
 #include <array>
 #include <charconv>
 #include <cstdint>
 
-#include "census/figures.h"
+#include "output/figures.h"
 #include "engine/utf8sequence.h"
 
-namespace census {
+namespace output {
 
 namespace {
 
@@ -120,7 +120,7 @@ void WriteInput(Writer& w, Nest& document, const JsonInput& input) {
     AppendNull(w.Text);
   } else {
     w.Text += '"';
-    for (char c : input.Path) AppendHex(w.Text, static_cast<uint8_t>(c));
+    w.Text += HexOfBytes(input.Path);
     w.Text += '"';
   }
   BooleanMember(w, object, "standard_input", input.StandardInput);
@@ -148,11 +148,6 @@ void WriteByteCounts(Writer& w, Nest& document, const engine::CensusCounterSet& 
   Close(w, array, ']');
 }
 
-int64_t TotalOf(const std::array<int64_t, 256>& counts) {
-  int64_t total = 0;
-  for (int64_t count : counts) total += count;
-  return total;
-}
 
 // The line statistics exist only where a line feed ended a line. The mean
 // is the report's own two-decimal text, as a string, so that every parser
@@ -166,7 +161,7 @@ void WriteLines(Writer& w, Nest& document, const engine::CensusCounterSet& count
   NumberOrNullMember(w, object, "shortest", measured, counters.MinLineLength);
   Key(w, object, "mean");
   if (measured) {
-    AppendJsonString(w.Text, FormatMean(TotalOf(counters.CharCount), lineEnds));
+    AppendJsonString(w.Text, FormatMean(ByteTotal(counters), lineEnds));
   } else {
     AppendNull(w.Text);
   }
@@ -191,7 +186,7 @@ void WriteFollower(Writer& w, int byte, int64_t count) {
 void WriteEsc(Writer& w, Nest& document, const engine::CensusCounterSet& counters) {
   Key(w, document, "esc");
   Nest object = Open(w, '{', 1);
-  NumberMember(w, object, "total", TotalOf(counters.EscFollowerCount));
+  NumberMember(w, object, "total", SumOfCounts(counters.EscFollowerCount));
   Key(w, object, "followers");
   Nest array = Open(w, '[', 2);
   for (int b = 0; b < 256; ++b) {
@@ -202,12 +197,6 @@ void WriteEsc(Writer& w, Nest& document, const engine::CensusCounterSet& counter
   }
   Close(w, array, ']');
   Close(w, object, '}');
-}
-
-// With the SUB option the census stops right after the first SUB, so a SUB
-// counted means the census ended there.
-bool StoppedAtSub(const engine::CensusCounterSet& counters, const OptionFlagSet& flags) {
-  return flags.Sub && counters.CharCount[engine::SUB] > 0;
 }
 
 // The UTF-8 verdict of the UTF8 option. Each figure is there where the
@@ -318,7 +307,7 @@ void AppendJsonDocument(std::string& text, const engine::CensusCounterSet& count
   Writer w{text, layout == JsonLayout::OneLine};
   Nest document = OpenDocument(w, input);
   WriteOptions(w, document, flags);
-  NumberMember(w, document, "total_bytes", TotalOf(counters.CharCount));
+  NumberMember(w, document, "total_bytes", ByteTotal(counters));
   WriteByteCounts(w, document, counters);
   WriteLines(w, document, counters);
   NumberMember(w, document, "crlf_pairs", counters.CrLfCount);
@@ -351,11 +340,4 @@ void AppendJsonErrorDocument(std::string& text, const JsonInput& input, int code
   CloseDocument(w, document);
 }
 
-std::string JsonErrorDocument(const JsonInput& input, int code, std::string_view reason,
-                              JsonLayout layout) {
-  std::string text;
-  AppendJsonErrorDocument(text, input, code, reason, layout);
-  return text;
-}
-
-}  // namespace census
+}  // namespace output

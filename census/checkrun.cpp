@@ -1,0 +1,95 @@
+#include "census/checkrun.h"
+
+#include "census/manyfiles.h"
+#ifdef QUILVEN_HAVE_EDITORCONFIG
+#include "platform/editorconfig.h"
+#endif
+#include "params/params.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+
+namespace census {
+
+namespace {
+
+// The names of the command line: every argument but the first "--", which
+// only ends the switches. An argument that begins with "/" is a path here,
+// not an option.
+std::vector<std::string> GivenNames(std::span<const std::string> rest) {
+  std::vector<std::string> names;
+  bool ended = false;
+  for (const std::string& arg : rest) {
+    if (arg == "--" && !ended) {
+      ended = true;
+      continue;
+    }
+    names.push_back(arg);
+  }
+  return names;
+}
+
+// The places kept of each kind: 1 to a million.
+size_t PlacesWanted(const GivenSwitches& given) {
+  if (!given.PlacesGiven) return 1;
+  const std::string& k = given.Places;
+  size_t value = 0;
+  bool digits = !k.empty() && k.size() <= 7;
+  for (char c : k) {
+    if (c < '0' || c > '9') digits = false;
+    if (digits) value = value * 10 + static_cast<size_t>(c - '0');
+  }
+  if (!digits || value < 1 || value > 1000000) {
+    params::ReportParamError("--places= must be a number from 1 to 1000000: " + k);
+  }
+  return value;
+}
+
+}  // namespace
+
+CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& given) {
+  // The parser has not run: its errors' prefix is set here.
+  params::ErrorPrefix = "Parameters: ";
+  CheckRun run;
+  if (given.Map) params::ReportParamError("--check and --map cannot be given together");
+#ifndef QUILVEN_HAVE_EDITORCONFIG
+  if (!given.NoEditorConfig) {
+    params::ReportParamError("This build reads no .editorconfig files: give --check --no-editorconfig");
+  }
+#endif
+  if (given.RulesGiven) {
+    check::RuleListResult rules = check::ParseRuleList(given.Rules);
+    if (!rules.Error.empty()) params::ReportParamError("--rules=: " + rules.Error);
+    run.Settings.CommandLine = rules.Rules;
+  }
+  run.Settings.PerRule = PlacesWanted(given);
+  run.Settings.EditorConfig = !given.NoEditorConfig;
+  run.Settings.Json = given.Json;
+  std::vector<std::string> names = GivenNames(rest);
+  if (given.FileList) {
+    if (!names.empty()) params::ReportParamError("No file name goes with --files0-from: " + names.front());
+    if (given.FileListName.empty()) params::ReportParamError("--files0-from= needs the name of a list");
+    run.FromList = true;
+    run.ListName = given.FileListName;
+    return run;
+  }
+  if (names.empty()) params::ReportParamError("--check needs the names of the files to check");
+  for (const std::string& name : names) {
+    if (platform::IsExistingDirectory(name)) {
+      params::ReportParamError("A directory is no file to check: " + name);
+    }
+  }
+  run.Names = std::move(names);
+  return run;
+}
+
+int RunCheck(const CheckRun& run) {
+  CheckSettings settings = run.Settings;
+#ifdef QUILVEN_HAVE_EDITORCONFIG
+  platform::EditorConfigCache cache;
+  settings.EditorConfigCache = &cache;
+#endif
+  if (run.FromList) return RunFileListNamed(run.ListName, settings.Json, &settings);
+  return RunFileList({.ListFd = -1, .Json = settings.Json, .Names = run.Names, .Check = &settings});
+}
+
+}  // namespace census

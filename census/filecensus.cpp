@@ -1,0 +1,91 @@
+#include "census/filecensus.h"
+
+#include <algorithm>
+
+#include "census/census.h"
+#include "census/parallel.h"
+#include "platform/breakkey.h"
+#include "platform/fileinfo.h"
+#include "platform/files.h"
+#include "platform/pathname.h"
+
+namespace census {
+
+bool IsLarge(int64_t bytesLeft) { return Parallel.Workers >= 2 && bytesLeft >= Parallel.Threshold; }
+
+int64_t BytesAfterFirstBlock(int64_t size) {
+  return size - std::min<int64_t>(size, static_cast<int64_t>(BlockSize));
+}
+
+void StartFileCensus(FileCensus& census, const output::OptionFlagSet& flags) {
+  engine::StartSummary(census.Fold, flags.Sub, flags.Utf8);
+}
+
+LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore) {
+  const engine::RangeSummariser& fold = census.Fold;
+  ParallelOutcome out = CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8);
+  LargeStep step{.Ran = out.Ran, .Error = out.Error, .ReadRest = out.ReachedEnd};
+  if (!out.Ran || out.Error != 0 || platform::BreakRequested()) return step;
+  engine::AppendSummary(census.Fold, out.Summary);
+  step.End = from + out.Summary.Length;
+  return step;
+}
+
+namespace {
+
+bool StopWanted(const StopWatch& watch) {
+  if (watch.Stop == nullptr) return platform::BreakRequested();
+  return watch.Stop->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int FeedRegularFile(FileCensus& census, int fd, int64_t at, int64_t size, std::span<uint8_t> buffer,
+                    const StopWatch& watch) {
+  bool ended = false;
+  return FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
+    if (ended) return 0;
+    if (StopWanted(watch)) return -Cancelled;
+    long n = platform::ReadAt(fd, into.data(), into.size(), at);
+    if (n <= 0) return n;
+    at += n;
+    ended = static_cast<size_t>(n) < into.size() && at >= size;
+    return n;
+  });
+}
+
+int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer) {
+  return FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
+    if (platform::BreakRequested()) return -Cancelled;
+    return platform::ReadSome(fd, into.data(), into.size());
+  });
+}
+
+int CountLargeFile(FileCensus& census, int fd, int64_t size, std::span<uint8_t> buffer,
+                   int64_t doneBefore) {
+  const StopWatch main;
+  LargeStep step = CountOnWorkers(census, fd, 0, size, doneBefore);
+  if (platform::BreakRequested()) return Cancelled;
+  if (!step.Ran) return FeedRegularFile(census, fd, 0, size, buffer, main);
+  if (step.Error != 0) return step.Error;
+  if (!step.ReadRest) return 0;
+  return FeedRegularFile(census, fd, size, size, buffer, main);
+}
+
+engine::CensusCounterSet FinishFileCensus(FileCensus& census) {
+  engine::RangeSummary whole = engine::FinishSummary(census.Fold);
+  engine::CensusCounterSet counters = engine::CountersOf(whole);
+  if (census.Fold.JudgeUtf8) counters.Utf8 = engine::FinishVerdict(whole.Utf8, counters.CharCount);
+  return counters;
+}
+
+std::string HeaderPath(const std::string& name, int fd, const std::string* currentDirectory) {
+  const platform::LinkReader readLink = platform::SymbolicLinkTarget;
+  if (!name.empty() && name[0] == '/') return platform::ExpandPath(name, "/", readLink);
+  if (currentDirectory != nullptr) return platform::ExpandPath(name, *currentDirectory, readLink);
+  if (name.empty()) return name;
+  std::string opened = fd >= 0 ? platform::PathOfOpenFile(fd) : std::string();
+  return opened.empty() ? name : opened;
+}
+
+}  // namespace census
