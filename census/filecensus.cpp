@@ -1,6 +1,7 @@
 #include "census/filecensus.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "census/census.h"
 #include "census/parallel.h"
@@ -19,13 +20,23 @@ int64_t BytesAfterFirstBlock(int64_t size) {
 
 void StartFileCensus(FileCensus& census, const output::OptionFlagSet& flags) {
   engine::StartSummary(census.Fold, flags.Sub, flags.Utf8);
+  census.Where = flags.Where;
+  if (!flags.Where) return;
+  census.PlaceSettings = {flags.PlaceLimit, flags.MaxLine, flags.Utf8};
+  engine::StartPlaces(census.Fold, census.PlaceSettings, true);
 }
 
 LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore) {
   const engine::RangeSummariser& fold = census.Fold;
-  ParallelOutcome out = CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8);
+  ParallelOutcome out = CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8,
+                                        census.Where ? &census.PlaceSettings : nullptr);
   LargeStep step{.Ran = out.Ran, .Error = out.Error, .ReadRest = out.ReachedEnd};
   if (!out.Ran || out.Error != 0 || platform::BreakRequested()) return step;
+  if (engine::PlacesWantBytesBeyond(census.Fold)) {
+    // The line in progress before the workers' bytes goes on into them.
+    std::vector<uint8_t> buffer(size_t{64} << 10);
+    FeedPlacesBeyondRange(census.Fold, fd, from, buffer);
+  }
   engine::AppendSummary(census.Fold, out.Summary);
   step.End = from + out.Summary.Length;
   return step;
@@ -76,6 +87,7 @@ engine::CensusCounterSet FinishFileCensus(FileCensus& census) {
   engine::RangeSummary whole = engine::FinishSummary(census.Fold);
   engine::CensusCounterSet counters = engine::CountersOf(whole);
   if (census.Fold.JudgeUtf8) counters.Utf8 = engine::FinishVerdict(whole.Utf8, counters.CharCount);
+  if (census.Where) census.Places = engine::PlacesOf(whole.Places, whole.Length, counters);
   return counters;
 }
 

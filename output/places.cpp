@@ -9,27 +9,41 @@ void Write(platform::TextStream& stream, std::string_view text) { platform::Stre
 
 void EndLine(platform::TextStream& stream) { platform::StreamWriteLineEnd(stream); }
 
-std::string Number(int64_t n) { return std::to_string(n); }
+void WriteNumber(platform::TextStream& stream, int64_t n) { Write(stream, std::to_string(n)); }
+
+// ", N WHAT" after a place.
+void WriteFigure(platform::TextStream& stream, int64_t n, std::string_view what) {
+  Write(stream, ", ");
+  WriteNumber(stream, n);
+  Write(stream, what);
+}
 
 void WritePlace(platform::TextStream& stream, engine::PlaceKind kind, const engine::Place& p,
                 std::string_view name) {
   using engine::PlaceKind;
   Write(stream, "  ");
   platform::StreamWriteOutsideText(stream, name);
-  Write(stream, ":" + Number(p.Line) + ":" + Number(p.Column) + ": offset " + Number(p.Offset));
-  if (p.CharColumn >= 0 && p.CharColumn != p.Column)
-    Write(stream, ", character " + Number(p.CharColumn));
+  Write(stream, ":");
+  WriteNumber(stream, p.Line);
+  Write(stream, ":");
+  WriteNumber(stream, p.Column);
+  Write(stream, ": offset ");
+  WriteNumber(stream, p.Offset);
+  if (p.CharColumn >= 0 && p.CharColumn != p.Column) {
+    Write(stream, ", character ");
+    WriteNumber(stream, p.CharColumn);
+  }
   switch (kind) {
     case PlaceKind::Utf8:
     case PlaceKind::TrailingBlank:
-      if (p.Length > 1) Write(stream, ", " + Number(p.Length) + " bytes");
+      if (p.Length > 1) WriteFigure(stream, p.Length, " bytes");
       break;
     case PlaceKind::LongestLine:
-      Write(stream, ", " + Number(p.Length) + " bytes");
+      WriteFigure(stream, p.Length, " bytes");
       break;
     case PlaceKind::LongLine:
-      Write(stream, ", " + Number(p.Length) + " bytes");
-      if (p.Characters != p.Length) Write(stream, ", " + Number(p.Characters) + " characters");
+      WriteFigure(stream, p.Length, " bytes");
+      if (p.Characters != p.Length) WriteFigure(stream, p.Characters, " characters");
       break;
     default:
       break;
@@ -57,9 +71,13 @@ void WritePlaces(platform::TextStream& stream, const engine::FilePlaces& places,
     auto kind = static_cast<engine::PlaceKind>(i);
     Write(stream, " ");
     Write(stream, engine::PlaceKindNames[i]);
-    if (kind == engine::PlaceKind::LongLine)
-      Write(stream, " (over " + Number(settings.MaxLine) + ")");
-    Write(stream, ": " + Number(k.Count));
+    if (kind == engine::PlaceKind::LongLine) {
+      Write(stream, " (over ");
+      WriteNumber(stream, settings.MaxLine);
+      Write(stream, ")");
+    }
+    Write(stream, ": ");
+    WriteNumber(stream, k.Count);
     EndLine(stream);
     for (const engine::Place& p : k.Places) WritePlace(stream, kind, p, name);
   }

@@ -27,16 +27,19 @@ std::string ValuesAfter(const std::string& text) {
 
 TEST(Utf8Option, ReadLikeTheOthers) {
   const std::string off = "ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF ";
-  EXPECT_EQ(ValuesAfter(""), off + "UTF8~OFF ");
+  EXPECT_EQ(ValuesAfter(""), off + "UTF8~OFF WHERE~OFF ");
   for (const char* on : {"/U", "/UTF8:ON", "/utf8", "/Ut:on", "/UTF8:"})
-    EXPECT_EQ(ValuesAfter(on), off + "UTF8=ON ") << on;
-  EXPECT_EQ(ValuesAfter("/u:off"), off + "UTF8=OFF ");
-  EXPECT_EQ(ValuesAfter("/U/UTF8:OFF"), off + "UTF8=OFF ");
+    EXPECT_EQ(ValuesAfter(on), off + "UTF8=ON WHERE~OFF ") << on;
+  EXPECT_EQ(ValuesAfter("/u:off"), off + "UTF8=OFF WHERE~OFF ");
+  EXPECT_EQ(ValuesAfter("/U/UTF8:OFF"), off + "UTF8=OFF WHERE~OFF ");
   EXPECT_EQ(ValuesAfter("/t/u/e:on"),
-            "ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8=ON ");
+            "ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8=ON WHERE~OFF ");
+  for (const char* on : {"/W", "/WHERE:ON", "/where", "/Wh:on"})
+    EXPECT_EQ(ValuesAfter(on), off + "UTF8~OFF WHERE=ON ") << on;
 }
 
-// Every beginning of every name means what it meant with five options.
+// Every beginning of every name means what it meant with five options (the
+// later ones, UTF8 and WHERE, take only beginnings that were free).
 TEST(Utf8Option, AbbreviationsOfTheOthersStay) {
   auto five = std::array<ParamDescriptor, 5>{{
       {params::OnOff, false, "ESCLIST", 0, "OFF"},
@@ -53,7 +56,7 @@ TEST(Utf8Option, AbbreviationsOfTheOthersStay) {
       int16_t before = params::FindOption(prefix);
       params::ParseOptions("", six.data(), census::OptionCount);
       int16_t now = params::FindOption(prefix);
-      EXPECT_EQ(now, d.Name == "UTF8" ? 6 : before) << prefix;
+      EXPECT_EQ(now, d.Name == "UTF8" ? 6 : d.Name == "WHERE" ? 7 : before) << prefix;
     }
   }
 }
