@@ -12,7 +12,11 @@
 
 namespace census {
 
-bool IsLarge(int64_t bytesLeft) { return Parallel.Workers >= 2 && bytesLeft >= Parallel.Threshold; }
+bool IsLarge(int64_t bytesLeft) { return IsLarge(bytesLeft, Parallel.Workers); }
+
+bool IsLarge(int64_t bytesLeft, int workers) {
+  return workers >= 2 && bytesLeft >= Parallel.Threshold;
+}
 
 int64_t BytesAfterFirstBlock(int64_t size) {
   return size - std::min<int64_t>(size, static_cast<int64_t>(BlockSize));
@@ -26,12 +30,26 @@ void StartFileCensus(FileCensus& census, const output::OptionFlagSet& flags) {
   engine::StartPlaces(census.Fold, census.PlaceSettings, true);
 }
 
-LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore) {
+namespace {
+
+bool StopWanted(const StopWatch& watch) {
+  if (watch.Asked) return watch.Asked();
+  if (watch.Stop == nullptr) return platform::BreakRequested();
+  return watch.Stop->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore,
+                         const StopWatch& watch, int workers) {
   const engine::RangeSummariser& fold = census.Fold;
-  ParallelOutcome out = CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8,
-                                        census.Where ? &census.PlaceSettings : nullptr);
+  std::function<bool()> abandon;
+  if (watch.Asked) abandon = watch.Asked;
+  ParallelOutcome out =
+      CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8, abandon, workers,
+                      census.Where ? &census.PlaceSettings : nullptr);
   LargeStep step{.Ran = out.Ran, .Error = out.Error, .ReadRest = out.ReachedEnd};
-  if (!out.Ran || out.Error != 0 || platform::BreakRequested()) return step;
+  if (!out.Ran || out.Error != 0 || StopWanted(watch)) return step;
   if (engine::PlacesWantBytesBeyond(census.Fold)) {
     // The line in progress before the workers' bytes goes on into them.
     std::vector<uint8_t> buffer(size_t{64} << 10);
@@ -41,15 +59,6 @@ LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, i
   step.End = from + out.Summary.Length;
   return step;
 }
-
-namespace {
-
-bool StopWanted(const StopWatch& watch) {
-  if (watch.Stop == nullptr) return platform::BreakRequested();
-  return watch.Stop->load(std::memory_order_relaxed);
-}
-
-}  // namespace
 
 int FeedRegularFile(FileCensus& census, int fd, int64_t at, int64_t size, std::span<uint8_t> buffer,
                     const StopWatch& watch) {
@@ -73,14 +82,13 @@ int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer) {
 }
 
 int CountLargeFile(FileCensus& census, int fd, int64_t size, std::span<uint8_t> buffer,
-                   int64_t doneBefore) {
-  const StopWatch main;
-  LargeStep step = CountOnWorkers(census, fd, 0, size, doneBefore);
-  if (platform::BreakRequested()) return Cancelled;
-  if (!step.Ran) return FeedRegularFile(census, fd, 0, size, buffer, main);
+                   int64_t doneBefore, const StopWatch& watch, int workers) {
+  LargeStep step = CountOnWorkers(census, fd, 0, size, doneBefore, watch, workers);
+  if (StopWanted(watch)) return Cancelled;
+  if (!step.Ran) return FeedRegularFile(census, fd, 0, size, buffer, watch);
   if (step.Error != 0) return step.Error;
   if (!step.ReadRest) return 0;
-  return FeedRegularFile(census, fd, size, size, buffer, main);
+  return FeedRegularFile(census, fd, size, size, buffer, watch);
 }
 
 engine::CensusCounterSet FinishFileCensus(FileCensus& census) {

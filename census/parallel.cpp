@@ -144,11 +144,11 @@ void StartWorkers(WorkShared& s, std::vector<uint8_t>& buffers, int workers,
 
 // The main thread's part while the workers count: the progress line and
 // Ctrl-C, a few times a second.
-void WaitForWorkers(WorkShared& s, int64_t doneBefore) {
+void WaitForWorkers(WorkShared& s, int64_t doneBefore, const std::function<bool()>& abandon) {
   std::unique_lock<std::mutex> hold(s.Lock);
   while (s.Running > 0) {
     s.AllStopped.wait_for(hold, std::chrono::milliseconds(20));
-    if (platform::BreakRequested()) s.Abandoned = true;
+    if (abandon ? abandon() : platform::BreakRequested()) s.Abandoned = true;
     platform::ShowProgress(doneBefore + s.Counted.load(std::memory_order_relaxed));
   }
 }
@@ -185,8 +185,9 @@ void FeedPlacesBeyondRange(engine::RangeSummariser& summariser, int fd, int64_t 
 
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
                                 int64_t doneBefore, bool judgeUtf8,
+                                const std::function<bool()>& abandon, int workers,
                                 const engine::PlaceSettings* places) {
-  int workers = Parallel.Workers;
+  if (workers == 0) workers = Parallel.Workers;
   // Everything is allocated before the first worker starts: running out of
   // memory is then the main thread's fatal error with no worker running.
   std::vector<Range> ranges = PlanRanges(from, to, workers);
@@ -199,7 +200,7 @@ ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub
 
   StartWorkers(s, buffers, workers, threads);
   if (threads.empty()) return {};
-  WaitForWorkers(s, doneBefore);
+  WaitForWorkers(s, doneBefore, abandon);
   for (std::thread& t : threads) t.join();
   if (s.Abandoned) {
     ParallelOutcome abandoned;

@@ -154,16 +154,45 @@ void CloseOpenRange(RangeSummariser& s) {
 
 }  // namespace
 
+namespace {
+
+// The text's kind asks only whether the bytes are UTF-8: a range's verdict
+// stops at its first fault, so that text in a single-byte code page pays
+// for no more than its first stretch. Faults only add up in a join, so the
+// verdict on the whole still tells valid from not exactly.
+void JudgeUtf8Validity(Utf8RangeState& verdict, std::span<const uint8_t> bytes) {
+  constexpr size_t Stretch = 16384;
+  for (size_t at = 0; at < bytes.size() && verdict.Faults == 0; at += Stretch)
+    JudgeBytes(verdict, bytes.subspan(at, std::min(Stretch, bytes.size() - at)));
+}
+
+// One piece: counted, then judged while it is still in the cache.
+void FeedPiece(RangeSummariser& s, std::span<const uint8_t> bytes) {
+  int64_t zerosBefore = s.Counters.CharCount[0];
+  FeedCensus(s, bytes);
+  if (s.JudgeUtf8) {
+    JudgeBytes(s.Summary.Utf8, bytes);
+  } else if (s.PlaceZeros) {
+    JudgeUtf8Validity(s.Summary.Utf8, bytes);
+  }
+  if (s.PlaceZeros) CountZeroPlaces(s.Summary.Zeros, bytes, s.Counters.CharCount[0] > zerosBefore);
+  if (s.Places.On) ScanPlaces(s.Places, bytes, s.Counters);
+  s.Summary.Length += static_cast<int64_t>(bytes.size());
+}
+
+}  // namespace
+
 void FeedSummary(RangeSummariser& s, std::span<const uint8_t> bytes) {
   if (SummaryStopped(s) || bytes.empty()) return;
   bool stops = false;
   bytes = UpToSubStop(bytes, s.StopAtSub, stops);
-  int64_t zerosBefore = s.Counters.CharCount[0];
-  FeedCensus(s, bytes);
-  if (s.JudgeUtf8) JudgeBytes(s.Summary.Utf8, bytes);
-  if (s.PlaceZeros) CountZeroPlaces(s.Summary.Zeros, bytes, s.Counters.CharCount[0] > zerosBefore);
-  if (s.Places.On) ScanPlaces(s.Places, bytes, s.Counters);
-  s.Summary.Length += static_cast<int64_t>(bytes.size());
+  if (!s.JudgeUtf8 && !s.PlaceZeros && !s.Places.On) {
+    FeedPiece(s, bytes);
+  } else {
+    constexpr size_t Piece = 262144;
+    for (size_t at = 0; at < bytes.size(); at += Piece)
+      FeedPiece(s, bytes.subspan(at, std::min(Piece, bytes.size() - at)));
+  }
   s.Summary.Stopped = stops;
 }
 

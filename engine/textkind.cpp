@@ -93,15 +93,24 @@ void RankPages(const std::array<int64_t, 256>& counts, TextKind& k) {
   }
   for (size_t s = 0; s < setCount; ++s) {
     const auto& letters = CodePageLetters[sets[s].First];
+    // A page is read only in the languages it serves: any page's letters
+    // would otherwise be taken for the loan words of some language whose
+    // ASCII letters fit the text better.
+    uint32_t served = 0;
+    for (size_t p = 0; p < CodePageCount; ++p)
+      if (sets[s].Pages >> p & 1) served |= CodePageLanguages[p];
     PageChoice best;
+    bool any = false;
     for (size_t lang = 0; lang < LanguageCount; ++lang) {
+      if ((served >> lang & 1) == 0) continue;
       int64_t ll = 0;
       for (size_t b = 0; b < 0x100; ++b)
         if (counts[b] > 0 && letters[b] >= 0)
           ll += counts[b] * LanguageLogs[lang][static_cast<size_t>(letters[b])];
-      if (lang == 0 || ll > best.LogLikelihood) {
+      if (!any || ll > best.LogLikelihood) {
         best.LogLikelihood = ll;
         best.Language = static_cast<uint8_t>(lang);
+        any = true;
       }
     }
     best.Pages = sets[s].Pages;

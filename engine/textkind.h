@@ -23,8 +23,10 @@ enum class BinaryReason : uint8_t {
   Controls,  // more than one byte in BinaryControlShare is a control no text holds
 };
 
-// The share of control bytes beyond which the input is binary: one in 32.
-inline constexpr int64_t BinaryControlShare = 32;
+// The share of control bytes beyond which the input is binary: one in 64
+// (random bytes hold one in 11; the compressed streams of a small PDF
+// between one in 30 and one in 50).
+inline constexpr int64_t BinaryControlShare = 64;
 
 // The controls no text holds: those of a binary file's reason. HT, LF, VT,
 // FF, CR, BS (overstrike), SUB (the end of a DOS file) and ESC (printer and

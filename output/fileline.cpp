@@ -56,11 +56,13 @@ void AppendColumns(std::string& line, const OptionFlagSet& flags, Column column)
 FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlagSet& flags) {
   FileFigures f;
   f.Bytes = ByteTotal(counters);
-  for (int code = 0; code < 256; ++code) {
-    int64_t count = counters.CharCount[static_cast<size_t>(code)];
-    if (IsStrayControl(code)) f.Controls += count;
-    if (code > 127) f.AboveAscii += count;
+  // The controls and the bytes above ASCII each from their own range
+  // rather than a test of every value: each file of a long list passes here.
+  for (int code = 0; code < 0x20; ++code) {
+    if (IsStrayControl(code)) f.Controls += counters.CharCount[static_cast<size_t>(code)];
   }
+  f.Controls += counters.CharCount[0x7F];  // DEL, the one stray control above them
+  for (size_t code = 128; code < 256; ++code) f.AboveAscii += counters.CharCount[code];
   f.LineFeeds = counters.CharCount[engine::LF];
   f.CarriageReturns = counters.CharCount[engine::CR];
   f.CrLfPairs = counters.CrLfCount;

@@ -1,5 +1,6 @@
 #include "output/json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -138,13 +139,31 @@ void WriteOptions(Writer& w, Nest& document, const OptionFlagSet& flags) {
   Close(w, object, '}');
 }
 
+// The 256 counts are most of a document. They are formed in a buffer of
+// their own and appended at once: an append to the text for every comma and
+// number, each checking the text's room, cost more than the digits.
 void WriteByteCounts(Writer& w, Nest& document, const engine::CensusCounterSet& counters) {
+  constexpr int Depth = 1;
+  constexpr size_t Indent = (Depth + 1) * 2;
   Key(w, document, "byte_counts");
-  Nest array = Open(w, '[', 1);
-  for (int64_t count : counters.CharCount) {
-    Element(w, array, CountsPerRow);
-    AppendNumber(w.Text, count);
+  Nest array = Open(w, '[', Depth);
+  // Each count with its comma, line break and indent at most.
+  std::array<char, 256 * (2 + Indent + NumberDigits)> buffer;
+  char* out = buffer.data();
+  for (size_t v = 0; v < counters.CharCount.size(); ++v) {
+    if (v > 0) *out++ = ',';
+    if (!w.OneLine) {
+      if (v % CountsPerRow == 0) {
+        *out++ = '\n';
+        out = std::fill_n(out, Indent, ' ');
+      } else {
+        *out++ = ' ';
+      }
+    }
+    out = std::to_chars(out, out + NumberDigits, counters.CharCount[v]).ptr;
   }
+  w.Text.append(buffer.data(), static_cast<size_t>(out - buffer.data()));
+  array.Items = static_cast<int>(counters.CharCount.size());
   Close(w, array, ']');
 }
 
@@ -318,9 +337,25 @@ void AppendEscaped(std::string& text, uint8_t c) {
   }
 }
 
+// Printable ASCII but the quote and the backslash is its own JSON text: the
+// names of the members and most paths are nothing else.
+bool StandsForItself(std::string_view bytes) {
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b >= 0x7f || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void AppendJsonString(std::string& text, std::string_view bytes) {
+  if (StandsForItself(bytes)) {
+    text += '"';
+    text += bytes;
+    text += '"';
+    return;
+  }
   text += '"';
   while (!bytes.empty()) {
     size_t length = engine::WellFormedLength(bytes);

@@ -488,6 +488,9 @@ const std::vector<std::string> NoFailingIo{
     // The stack protector's guard value, a variable of the C library on
     // 64-bit ARM.
     "__stack_chk_guard",
+    // A function registered for the end, which ThreadSanitizer's build
+    // takes from the C library.
+    "atexit",
     // fcntl only asks whether a standard descriptor is open, which cannot
     // fail otherwise than by its being closed.
     "fcntl", "exit", "free", "frexp", "ldexp", "localtime_r", "time", "kill", "raise", "sigaction",
@@ -520,7 +523,41 @@ const std::vector<std::string> NoFailingIo{
     "abort", "fputc", "fputs", "fwrite", "stderr", "_ITM_RU1", "_ITM_RU8",
     "_ITM_addUserCommitAction", "_ITM_memcpyRnWt", "_ITM_memcpyRtWn"};
 
+// What a sanitizer's runtime linked into the program itself (clang's way,
+// where g++ takes the shared one) imports for its own work: the look-ups of
+// its interceptors, its threads, limits and stacks, its log and reports
+// (with their demangled names and backtraces), and the vptr check of
+// UndefinedBehaviorSanitizer. None of it is the program's input or output.
+const std::vector<std::string> SanitizerRuntime{
+    "__libc_stack_end", "__progname", "program_invocation_short_name", "__signgam", "signgam",
+    "dl_iterate_phdr", "dlerror", "dlsym", "dlvsym", "getauxval", "getrlimit", "setrlimit",
+    "getrusage", "getuid", "mkdir", "pipe", "pthread_attr_destroy", "pthread_attr_init",
+    "pthread_attr_setstacksize", "pthread_getattr_np", "pthread_self", "sched_yield", "syslog",
+    "_Unwind_Backtrace", "_Unwind_GetIP", "__cxa_demangle", "__dynamic_cast",
+    // ThreadSanitizer's: its threads' cancellation and fork hooks, its
+    // reports' stream.
+    "__gcc_personality_v0", "__pthread_register_cancel", "__pthread_unregister_cancel",
+    "__pthread_unwind_next", "__register_atfork", "dirfd", "fileno_unlocked", "pthread_equal",
+    "stdout"};
+
+// True when the program holds a sanitizer's runtime of its own: it then
+// defines the runtime's entry points.
+bool SanitizerRuntimeLinkedIn() {
+  FILE* nm = ::popen("nm -D --defined-only " QUILVEN_BINARY " 2>/dev/null", "r");
+  if (nm == nullptr) return false;
+  char line[512];
+  bool found = false;
+  while (std::fgets(line, sizeof line, nm) != nullptr) {
+    std::string text(line);
+    for (const char* entry : {" __asan_init", " __tsan_init", " __ubsan_handle_"})
+      if (text.find(entry) != std::string::npos) found = true;
+  }
+  ::pclose(nm);
+  return found;
+}
+
 TEST(FaultSweepCoverage, EveryFunctionTheProgramImportsIsKnown) {
+  bool runtimeInside = SanitizerRuntimeLinkedIn();
   FILE* nm = ::popen("nm -D --undefined-only " QUILVEN_BINARY " 2>/dev/null", "r");
   ASSERT_NE(nm, nullptr);
   char line[512];
@@ -539,7 +576,8 @@ TEST(FaultSweepCoverage, EveryFunctionTheProgramImportsIsKnown) {
     auto known = [&](const std::vector<std::string>& list) {
       return std::find(list.begin(), list.end(), name) != list.end();
     };
-    if (!known(Swept) && !known(NoFailingIo)) unknown.push_back(name);
+    if (!known(Swept) && !known(NoFailingIo) && !(runtimeInside && known(SanitizerRuntime)))
+      unknown.push_back(name);
   }
   int status = ::pclose(nm);
   if (symbols == 0 || status != 0) GTEST_SKIP() << "nm is not available";

@@ -34,6 +34,8 @@ struct StringCase {
 const StringCase StringCases[] = {
     {"ASCII", "plain.txt", "plain.txt"},
     {"quote and backslash", "a\"b\\c", "a\"b\\c"},
+    {"quotes in ASCII alone", "say \"hi\".txt", "say \"hi\".txt"},
+    {"backslash in ASCII alone", "C:\\dir", "C:\\dir"},
     {"control bytes", std::string("\x01\b\t\n\f\r\x1b\x1f\x7f", 9) + std::string(1, '\0'),
      std::string("\x01\b\t\n\f\r\x1b\x1f\x7f", 9) + std::string(1, '\0')},
     {"two, three, four bytes", "\xC3\xA6\xE2\x82\xAC\xF0\x9F\x98\x80",

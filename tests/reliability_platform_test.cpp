@@ -13,11 +13,22 @@
 #include "platform/fatal.h"
 #include "tests/scratch_dir.h"
 
+// A sanitizer's allocator, which ends the program itself on a request it
+// cannot meet: AddressSanitizer's or ThreadSanitizer's, as g++ and clang
+// each tell them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILVEN_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILVEN_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 namespace {
 
 TEST(OutOfMemory, IsTheFatalError203) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's allocator ends the program itself";
+#if defined(QUILVEN_SANITIZER_ALLOCATOR)
+  GTEST_SKIP() << "the sanitizer's allocator ends the program itself";
 #else
   EXPECT_EXIT(
       {

@@ -207,18 +207,18 @@ TEST(TextKind, CutOrIllFormedUnicodeIsBinaryAtItsFirstNul) {
   }
 }
 
-TEST(TextKind, ControlBytesBeyondOneIn32MakeABinaryFile) {
+TEST(TextKind, ControlBytesBeyondOneIn64MakeABinaryFile) {
   // Text's own controls (HT, VT, FF, CR, LF, BS, SUB, ESC) never count.
   Bytes text = Of(std::string(64, '\x1B') + std::string(64, '\b') + "\x1A\f\v\t ok\n");
   EXPECT_EQ(KindOf(text).Form, TextForm::Ascii);
-  Bytes edge = Of(std::string(62, 'a') + "\x01\x7F");  // 2 in 64: one in 32, not beyond
+  Bytes edge = Of(std::string(126, 'a') + "\x01\x7F");  // one in 64: not beyond
   EXPECT_EQ(KindOf(edge).Form, TextForm::Ascii);
-  Bytes beyond = Of(std::string(61, 'a') + "\x01\x02\x1F");  // 3 in 64
+  Bytes beyond = Of(std::string(125, 'a') + "\x01\x02\x1F");  // 3 in 128
   TextKind kind = KindOf(beyond);
   EXPECT_EQ(kind.Form, TextForm::Binary);
   EXPECT_EQ(kind.Reason, BinaryReason::Controls);
   EXPECT_EQ(kind.ControlBytes, 3);
-  EXPECT_EQ(kind.Length, 64);
+  EXPECT_EQ(kind.Length, 128);
   Bytes high = Of(std::string(40, '\xE9') + std::string(4, '\x03'));  // high bytes too
   EXPECT_EQ(KindOf(high).Reason, BinaryReason::Controls);
 }
@@ -414,13 +414,13 @@ TEST(ZeroPlaces, JoinedAndFedInPiecesEqualAPlainCount) {
   std::mt19937 random(29);
   const Bytes alphabet = {0, 0, 0, 0, 1, 0x10, 0x11, 0xD8, 0xDF, 'a', 0xFF, 0x7F};
   for (int round = 0; round < 300; ++round) {
-    Bytes in(random() % 70);
+    Bytes in(random() % 400);
     for (uint8_t& b : in) b = alphabet[random() % alphabet.size()];
     engine::ZeroPlaces expected = PlainZeroPlaces(in);
     engine::ZeroPlaces joined, fed;
     size_t from = 0;
     while (from < in.size() || from == 0) {
-      size_t n = std::min<size_t>(in.size() - from, random() % 11);
+      size_t n = std::min<size_t>(in.size() - from, random() % 2 ? random() % 11 : random() % 200);
       std::span<const uint8_t> piece(in.data() + from, n);
       engine::ZeroPlaces part;
       bool zero = std::find(piece.begin(), piece.end(), 0) != piece.end();

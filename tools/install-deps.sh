@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for the given purpose:
-#   build  - compiler and CMake
+#   build  - compiler and CMake, libgit2 (directories walked as git sees them),
+#            libeditorconfig (the rules of .editorconfig files)
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
 #            parser), clang with libFuzzer, python3 and gettext (the code page
-#            profiles remade from the message catalogues)
+#            profiles remade from the message catalogues), python3-jsonschema
+#            (the SARIF logs against their schema), and the Python module's
+#            build and tests (pybind11, Python's headers, pytest, hypothesis,
+#            Dask's distributed scheduler)
 #   bench  - the above, and the tools the benchmark compares against (and
 #            npm, which installs eclint for the check's benchmark)
 #   package - compiler and CMake, and what builds and checks a Debian package
@@ -28,17 +32,25 @@ check g++ have_cmd g++
 check cmake have_cmd cmake
 check make have_cmd make
 check pkg-config have_cmd pkg-config
+check libgit2-dev have_file /usr/include/git2.h
 check libeditorconfig-dev have_file /usr/include/editorconfig/editorconfig.h
 if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; then
   check libgtest-dev have_file /usr/include/gtest/gtest.h
   check libgmock-dev have_file /usr/include/gmock/gmock.h
   check libvterm-dev have_file /usr/include/vterm.h
   check nlohmann-json3-dev have_file /usr/include/nlohmann/json.hpp
+  check python3-jsonschema eval 'python3 -c "import jsonschema" 2>/dev/null'
   check clang have_cmd clang++
+  check git have_cmd git
   check mandoc have_cmd mandoc
   check man-db have_cmd man
   check python3 have_cmd python3
   check gettext have_cmd msgunfmt
+  check pybind11-dev have_file /usr/include/pybind11/pybind11.h
+  check python3-dev eval 'ls /usr/include/python3*/Python.h >/dev/null 2>&1'
+  check python3-pytest eval '/usr/bin/python3 -c "import pytest" 2>/dev/null'
+  check python3-hypothesis eval '/usr/bin/python3 -c "import hypothesis" 2>/dev/null'
+  check python3-distributed eval '/usr/bin/python3 -c "import distributed" 2>/dev/null'
   check libclang-rt-14-dev eval 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || [ "$(uname -m)" != x86_64 ]'
 fi
 if [ "$purpose" = package ]; then

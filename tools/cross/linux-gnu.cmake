@@ -18,6 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # with the target's C library in place of the host's.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${QUILVEN_CROSS_PROCESSOR} -L /usr/${QUILVEN_CROSS_TRIPLET})
 
+# The target's tree has no libgit2: directories are not walked there.
+set(QUILVEN_GIT OFF CACHE BOOL "Walk directories as git sees them, through libgit2" FORCE)
+
 # Debian has no GoogleTest built for the target: its sources are built in
 # the tree, once the project has begun.
 set(CMAKE_PROJECT_quilven_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
@@ -25,3 +28,6 @@ set(CMAKE_PROJECT_quilven_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
 # The target's tree has no libeditorconfig: the check reads no .editorconfig
 # there (--check asks for --no-editorconfig).
 set(QUILVEN_EDITORCONFIG OFF CACHE BOOL "Read .editorconfig files for --check (libeditorconfig)" FORCE)
+
+# The target's tree has no Python for the module to be built against.
+set(QUILVEN_PYTHON OFF CACHE BOOL "The Python module" FORCE)
