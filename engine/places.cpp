@@ -765,6 +765,44 @@ void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines,
   for (; i < n && !s.Line.Ended; ++i) Step(s, p[i]);
 }
 
+// A line that ends at `at` and began at `start`: the longest so far?
+inline void LongestCandidate(PlaceScan& s, int64_t start, int64_t at, int64_t lines) {
+  if (start >= 0 && at - start > s.Out.Longest.Length) {
+    s.Out.Longest = LineStartAt(start, lines);
+    s.Out.Longest.Length = at - start;
+  }
+}
+
+#if QUILVEN_PLACES_X86
+// The LFs 32 bytes at a time: where the longest line so far is 32 bytes or
+// more, only the first LF of a block can end a longer line.
+__attribute__((target("avx2,popcnt,bmi"))) size_t Avx2FindLongest(PlaceScan& s, const uint8_t* p,
+                                                                 size_t n, int64_t& start,
+                                                                 int64_t& lines) {
+  const __m256i lfs = _mm256_set1_epi8(LF);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lfs)));
+    if (mask == 0) continue;
+    int64_t base = s.At + static_cast<int64_t>(i);
+    if (s.Out.Longest.Length >= 32) {
+      LongestCandidate(s, start, base + std::countr_zero(mask), lines);
+      lines += _mm_popcnt_u32(mask);
+      start = base + 32 - std::countl_zero(mask);
+      continue;
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      int64_t at = base + std::countr_zero(mask);
+      LongestCandidate(s, start, at, lines);
+      lines++;
+      start = at + 1;
+    }
+  }
+  return i;
+}
+#endif
+
 // Where the census found a longer line than before (or in the first line of
 // the input), the first line of that length.
 void FindLongest(PlaceScan& s, std::span<const uint8_t> bytes) {
@@ -772,15 +810,15 @@ void FindLongest(PlaceScan& s, std::span<const uint8_t> bytes) {
   int64_t lines = s.Lines;
   const uint8_t* p = bytes.data();
   size_t n = bytes.size(), i = 0;
+#if QUILVEN_PLACES_X86
+  if (ProcessorHasAvx2()) i = Avx2FindLongest(s, p, n, start, lines);
+#endif
   while (i < n) {
     const void* lf = std::memchr(p + i, LF, n - i);
     if (lf == nullptr) break;
     size_t j = static_cast<size_t>(static_cast<const uint8_t*>(lf) - p);
     int64_t at = s.At + static_cast<int64_t>(j);
-    if (start >= 0 && at - start > s.Out.Longest.Length) {
-      s.Out.Longest = LineStartAt(start, lines);
-      s.Out.Longest.Length = at - start;
-    }
+    LongestCandidate(s, start, at, lines);
     lines++;
     start = at + 1;
     i = j + 1;
