@@ -40,6 +40,7 @@ enum OptionIndex {
   SubOption,
   TotalOption,
   Utf8Option,
+  KindOption,
   WhereOption
 };
 
@@ -178,6 +179,7 @@ ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
   OptionFlags.Sub = IsOn(SubOption);
   OptionFlags.Total = IsOn(TotalOption);
   OptionFlags.Utf8 = IsOn(Utf8Option);
+  OptionFlags.Kind = IsOn(KindOption);
   OptionFlags.Where = IsOn(WhereOption);
   if (!OptionFlags.Where && (given.PlacesGiven || given.MaxLineGiven))
     params::ReportParamError(given.PlacesGiven ? "--places= goes with --check or /WHERE"

@@ -49,6 +49,7 @@ struct WorkShared {
   int Fd = -1;
   bool StopAtSub = false;
   bool JudgeUtf8 = false;
+  bool PlaceZeros = false;
   const engine::PlaceSettings* Places = nullptr;
   std::vector<Range>& Ranges;
   std::atomic<size_t> Next{0};
@@ -76,7 +77,7 @@ bool Wanted(const WorkShared& s, size_t i) {
 void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   Range& r = s.Ranges[i];
   engine::RangeSummariser summariser;
-  engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8);
+  engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8, s.PlaceZeros);
   if (s.Places != nullptr) engine::StartPlaces(summariser, *s.Places, false);
   bool dropped = false;
   int64_t at = r.From;
@@ -186,7 +187,7 @@ void FeedPlacesBeyondRange(engine::RangeSummariser& summariser, int fd, int64_t 
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
                                 int64_t doneBefore, bool judgeUtf8,
                                 const std::function<bool()>& abandon, int workers,
-                                const engine::PlaceSettings* places) {
+                                bool placeZeros, const engine::PlaceSettings* places) {
   if (workers == 0) workers = Parallel.Workers;
   // Everything is allocated before the first worker starts: running out of
   // memory is then the main thread's fatal error with no worker running.
@@ -194,7 +195,11 @@ ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub
   std::vector<uint8_t> buffers(static_cast<size_t>(workers) * Parallel.WorkerReadSize);
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(workers));
-  WorkShared s{.Fd = fd, .StopAtSub = stopAtSub, .JudgeUtf8 = judgeUtf8, .Places = places,
+  WorkShared s{.Fd = fd,
+               .StopAtSub = stopAtSub,
+               .JudgeUtf8 = judgeUtf8,
+               .PlaceZeros = placeZeros,
+               .Places = places,
                .Ranges = ranges};
   s.Cutoff = ranges.size();
 
