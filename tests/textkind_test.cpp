@@ -180,7 +180,7 @@ TEST(TextKind, CutOrIllFormedUnicodeIsBinaryAtItsFirstNul) {
   Bytes cut16mark = Utf16(Sample, true, true);
   cut16mark.pop_back();
   Bytes cut32 = Utf32(Sample, false, false);
-  cut32.resize(cut32.size() - 2);
+  cut32.erase(cut32.end() - 2, cut32.end());
   struct Case {
     const char* Name;
     Bytes Input;
