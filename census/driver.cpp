@@ -134,11 +134,12 @@ ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
     platform::StreamCreate(ReportOutput, "");
     return ReportForm::Check;
   }
-  if (given.RulesGiven || given.NoEditorConfig || given.PlacesGiven) {
+  if (given.RulesGiven || given.NoEditorConfig || given.PlacesGiven || given.FormatGiven) {
     params::ErrorPrefix = "Parameters: ";
     params::ReportParamError(std::string(given.RulesGiven       ? "--rules="
                                          : given.NoEditorConfig ? "--no-editorconfig"
-                                                                : "--places=") +
+                                         : given.PlacesGiven    ? "--places="
+                                                                : "--format=") +
                              " goes with --check");
   }
   bool json = given.Json;

@@ -25,6 +25,8 @@ struct GivenSwitches {
   bool NoEditorConfig = false;  // the command line's and the default rules alone
   bool PlacesGiven = false;     // --places=K: the places kept of each kind
   std::string Places;
+  bool FormatGiven = false;     // --format=gnu|github|sarif|json: the form of the faults
+  std::string Format;
 };
 
 struct KnownSwitch {
@@ -35,7 +37,7 @@ struct KnownSwitch {
   void (*Take)(GivenSwitches& given, std::string_view value);  // null for Alone ones
 };
 
-extern const std::array<KnownSwitch, 10> KnownSwitches;
+extern const std::array<KnownSwitch, 11> KnownSwitches;
 
 // The arguments without the switches before the first "--", which stays in
 // for the parser. The first argument beginning with "-" that is no known
