@@ -364,7 +364,17 @@ TreeWalk WalkTree(const std::string& dir) {
   if (opened == 0 && !git_repository_is_bare(repo.get()) &&
       git_repository_workdir(repo.get()) != nullptr) {
     std::string top = RealPath(git_repository_workdir(repo.get()));
-    std::string here = RealPath(dir);
+    int topError = errno;
+    std::string here = top.empty() ? std::string() : RealPath(dir);
+    if (top.empty() || here.empty()) {
+      // Not a walk of every file instead: that would take in what git ignores.
+      int error = top.empty() ? topError : errno;
+      if (error == 0) error = EIO;
+      Fail(walk, error, std::strerror(error));
+      repo.reset();
+      git_libgit2_shutdown();
+      return walk;
+    }
     if (!top.empty() && top.back() != '/') top += '/';
     if (!here.empty() && here.back() != '/') here += '/';
     // A directory inside .git is in no work tree git would walk.
