@@ -72,9 +72,19 @@ void WalkPlain(TreeWalk& walk, const std::string& dir, const std::string& relati
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st {};
-    int error = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    entries.push_back({std::move(name), error, st.st_mode});
+    // The directory's own word for the kind, where the file system gives
+    // it, spares a look at each name.
+    mode_t mode = e->d_type == DT_REG   ? S_IFREG
+                  : e->d_type == DT_DIR ? S_IFDIR
+                  : e->d_type == DT_LNK ? S_IFLNK
+                                        : 0;
+    int error = 0;
+    if (mode == 0) {
+      struct stat st {};
+      error = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+      mode = st.st_mode;
+    }
+    entries.push_back({std::move(name), error, mode});
     errno = 0;
   }
   int readError = errno;
