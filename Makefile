@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps deps-test build build-tests bench fuzz faults clean
+.PHONY: all run test deps deps-test build build-tests python bench fuzz faults clean
 
 all: build
 
@@ -18,6 +18,11 @@ deps-test:
 build: deps
 	cmake -S . -B $(BUILD) -DQUILVEN_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target quilven
+
+# The Python module into $(BUILD)/python: PYTHONPATH=$(BUILD)/python python3
+python: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target python
 
 run: build
 	./$(BUILD)/quilven samples/letter.txt /T /E
@@ -38,6 +43,7 @@ bench:
 	bash bench/manyfiles.sh $(BUILD)
 	bash bench/check.sh $(BUILD)
 	bash bench/treewalk.sh $(BUILD)
+	if [ -e $(BUILD)/python/quilven/__init__.py ]; then /usr/bin/python3 bench/python.py $(BUILD); fi
 
 # A long fuzz run: every target for FUZZ_SECONDS seconds.
 FUZZ_SECONDS ?= 600
@@ -59,7 +65,10 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 INSTALLED = bin/quilven share/quilven/quilven.HLP share/man/man1/quilven.1.gz
 
-install: build
+# The program, and the Python module where it is built.
+install: deps
+	cmake -S . -B $(BUILD) -DQUILVEN_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target installable
 	@$(MAKE) --no-print-directory install-built
 
 # Installs what $(BUILD) holds, without building it first.
@@ -68,6 +77,7 @@ install-built:
 
 uninstall:
 	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
+	rm -rf "$(DESTDIR)$(PREFIX)"/lib/python3.*/dist-packages/quilven
 	@if [ -d "$(DESTDIR)$(PREFIX)/share/quilven" ]; then \
 	  rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/quilven"; fi
 

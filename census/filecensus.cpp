@@ -11,34 +11,44 @@
 
 namespace census {
 
-bool IsLarge(int64_t bytesLeft) { return Parallel.Workers >= 2 && bytesLeft >= Parallel.Threshold; }
+bool IsLarge(int64_t bytesLeft) { return IsLarge(bytesLeft, Parallel.Workers); }
+
+bool IsLarge(int64_t bytesLeft, int workers) {
+  return workers >= 2 && bytesLeft >= Parallel.Threshold;
+}
 
 int64_t BytesAfterFirstBlock(int64_t size) {
   return size - std::min<int64_t>(size, static_cast<int64_t>(BlockSize));
 }
 
 void StartFileCensus(FileCensus& census, const output::OptionFlagSet& flags) {
-  engine::StartSummary(census.Fold, flags.Sub, flags.Utf8);
-}
-
-LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore) {
-  const engine::RangeSummariser& fold = census.Fold;
-  ParallelOutcome out = CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8);
-  LargeStep step{.Ran = out.Ran, .Error = out.Error, .ReadRest = out.ReachedEnd};
-  if (!out.Ran || out.Error != 0 || platform::BreakRequested()) return step;
-  engine::AppendSummary(census.Fold, out.Summary);
-  step.End = from + out.Summary.Length;
-  return step;
+  engine::StartSummary(census.Fold, flags.Sub, flags.Utf8, flags.Kind);
 }
 
 namespace {
 
 bool StopWanted(const StopWatch& watch) {
+  if (watch.Asked) return watch.Asked();
   if (watch.Stop == nullptr) return platform::BreakRequested();
   return watch.Stop->load(std::memory_order_relaxed);
 }
 
 }  // namespace
+
+LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore,
+                         const StopWatch& watch, int workers) {
+  const engine::RangeSummariser& fold = census.Fold;
+  std::function<bool()> abandon;
+  if (watch.Asked) abandon = watch.Asked;
+  ParallelOutcome out =
+      CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8, abandon, workers,
+                      fold.PlaceZeros);
+  LargeStep step{.Ran = out.Ran, .Error = out.Error, .ReadRest = out.ReachedEnd};
+  if (!out.Ran || out.Error != 0 || StopWanted(watch)) return step;
+  engine::AppendSummary(census.Fold, out.Summary);
+  step.End = from + out.Summary.Length;
+  return step;
+}
 
 int FeedRegularFile(FileCensus& census, int fd, int64_t at, int64_t size, std::span<uint8_t> buffer,
                     const StopWatch& watch) {
@@ -62,20 +72,23 @@ int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer) {
 }
 
 int CountLargeFile(FileCensus& census, int fd, int64_t size, std::span<uint8_t> buffer,
-                   int64_t doneBefore) {
-  const StopWatch main;
-  LargeStep step = CountOnWorkers(census, fd, 0, size, doneBefore);
-  if (platform::BreakRequested()) return Cancelled;
-  if (!step.Ran) return FeedRegularFile(census, fd, 0, size, buffer, main);
+                   int64_t doneBefore, const StopWatch& watch, int workers) {
+  LargeStep step = CountOnWorkers(census, fd, 0, size, doneBefore, watch, workers);
+  if (StopWanted(watch)) return Cancelled;
+  if (!step.Ran) return FeedRegularFile(census, fd, 0, size, buffer, watch);
   if (step.Error != 0) return step.Error;
   if (!step.ReadRest) return 0;
-  return FeedRegularFile(census, fd, size, size, buffer, main);
+  return FeedRegularFile(census, fd, size, size, buffer, watch);
 }
 
 engine::CensusCounterSet FinishFileCensus(FileCensus& census) {
   engine::RangeSummary whole = engine::FinishSummary(census.Fold);
   engine::CensusCounterSet counters = engine::CountersOf(whole);
   if (census.Fold.JudgeUtf8) counters.Utf8 = engine::FinishVerdict(whole.Utf8, counters.CharCount);
+  if (census.Fold.PlaceZeros) {
+    counters.Kind = engine::JudgeTextKind(counters.CharCount, whole.Zeros,
+                                          engine::FinishVerdict(whole.Utf8, counters.CharCount));
+  }
   return counters;
 }
 

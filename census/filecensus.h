@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -27,6 +28,8 @@ namespace census {
 // starting them costs more than they save on less. The one threshold of
 // "large", for every kind of run.
 bool IsLarge(int64_t bytesLeft);
+// The same for that many workers (the run's own: Parallel.Workers).
+bool IsLarge(int64_t bytesLeft, int workers);
 
 // The bytes of a regular file of that size left after the reader's first
 // block, which is counted before the workers start.
@@ -57,13 +60,24 @@ struct LargeStep {
   int64_t End = 0;       // the offset after the last byte counted
 };
 
+// What asks a census of a listed file to stop: on a worker its flag, on
+// the main thread (no flag) Ctrl-C; or a test of the caller's own, on the
+// thread that counts, in place of Ctrl-C (the Python module looks there
+// for its signals).
+struct StopWatch {
+  const std::atomic<bool>* Stop = nullptr;
+  std::function<bool()> Asked = nullptr;
+};
+
 // The bytes [from, to) of the regular file open on fd, counted on the range
 // workers and joined into the census. doneBefore: the bytes counted before,
 // for the progress line. A read error comes back in Error, with nothing
-// joined; after Ctrl-C (platform::BreakRequested) nothing is joined either.
-// Not ReadRest where a range came short: at the SUB of the stop or where
-// the file shrank.
-LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore);
+// joined; after Ctrl-C (platform::BreakRequested), or once the watch asks
+// for a stop, nothing is joined either. Not ReadRest where a range came
+// short: at the SUB of the stop or where the file shrank. workers: how many
+// (0: Parallel.Workers).
+LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, int64_t doneBefore,
+                         const StopWatch& watch = {}, int workers = 0);
 
 // The stream step: feeds what read(buffer) delivers until it delivers
 // nothing or the SUB of the stop is counted. read returns the bytes read
@@ -75,12 +89,6 @@ int FeedStream(FileCensus& census, std::span<uint8_t> buffer, Read read) {
 }
 
 // --- A listed file: its census on any thread, every failure a value.
-
-// What asks a census of a listed file to stop: on a worker its flag, on
-// the main thread (no flag) Ctrl-C.
-struct StopWatch {
-  const std::atomic<bool>* Stop = nullptr;
-};
 
 // The error of a census that its watch stopped.
 inline constexpr int Cancelled = ECANCELED;
@@ -103,7 +111,7 @@ int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer);
 // counted, as the single input's census does; the whole file with
 // positional reads where no worker can be had.
 int CountLargeFile(FileCensus& census, int fd, int64_t size, std::span<uint8_t> buffer,
-                   int64_t doneBefore);
+                   int64_t doneBefore, const StopWatch& watch = {}, int workers = 0);
 
 // The counters of everything counted; with the UTF8 option their verdict.
 engine::CensusCounterSet FinishFileCensus(FileCensus& census);

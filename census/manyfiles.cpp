@@ -143,6 +143,7 @@ bool TakeWalkedFacts(FileJob& job, const CheckSettings& c) {
 JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s,
                          const StopWatch& watch) {
   job.Error = 0;
+  job.Checked = CheckedFile{};  // nothing of the slot's last file
   if (job.Name.Overlong) {
     job.Error = ENAMETOOLONG;
     return JobState::Done;

@@ -49,6 +49,7 @@ struct WorkShared {
   int Fd = -1;
   bool StopAtSub = false;
   bool JudgeUtf8 = false;
+  bool PlaceZeros = false;
   std::vector<Range>& Ranges;
   std::atomic<size_t> Next{0};
   // Ranges after this one are not wanted: an earlier one holds the SUB of
@@ -75,7 +76,7 @@ bool Wanted(const WorkShared& s, size_t i) {
 void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   Range& r = s.Ranges[i];
   engine::RangeSummariser summariser;
-  engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8);
+  engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8, s.PlaceZeros);
   bool dropped = false;
   int64_t at = r.From;
   r.Error = FeedReads(summariser, buffer, [&](std::span<uint8_t> into) -> long {
@@ -141,11 +142,11 @@ void StartWorkers(WorkShared& s, std::vector<uint8_t>& buffers, int workers,
 
 // The main thread's part while the workers count: the progress line and
 // Ctrl-C, a few times a second.
-void WaitForWorkers(WorkShared& s, int64_t doneBefore) {
+void WaitForWorkers(WorkShared& s, int64_t doneBefore, const std::function<bool()>& abandon) {
   std::unique_lock<std::mutex> hold(s.Lock);
   while (s.Running > 0) {
     s.AllStopped.wait_for(hold, std::chrono::milliseconds(20));
-    if (platform::BreakRequested()) s.Abandoned = true;
+    if (abandon ? abandon() : platform::BreakRequested()) s.Abandoned = true;
     platform::ShowProgress(doneBefore + s.Counted.load(std::memory_order_relaxed));
   }
 }
@@ -169,20 +170,26 @@ ParallelOutcome JoinRanges(const std::vector<Range>& ranges) {
 }  // namespace
 
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
-                                int64_t doneBefore, bool judgeUtf8) {
-  int workers = Parallel.Workers;
+                                int64_t doneBefore, bool judgeUtf8,
+                                const std::function<bool()>& abandon, int workers,
+                                bool placeZeros) {
+  if (workers == 0) workers = Parallel.Workers;
   // Everything is allocated before the first worker starts: running out of
   // memory is then the main thread's fatal error with no worker running.
   std::vector<Range> ranges = PlanRanges(from, to, workers);
   std::vector<uint8_t> buffers(static_cast<size_t>(workers) * Parallel.WorkerReadSize);
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(workers));
-  WorkShared s{.Fd = fd, .StopAtSub = stopAtSub, .JudgeUtf8 = judgeUtf8, .Ranges = ranges};
+  WorkShared s{.Fd = fd,
+               .StopAtSub = stopAtSub,
+               .JudgeUtf8 = judgeUtf8,
+               .PlaceZeros = placeZeros,
+               .Ranges = ranges};
   s.Cutoff = ranges.size();
 
   StartWorkers(s, buffers, workers, threads);
   if (threads.empty()) return {};
-  WaitForWorkers(s, doneBefore);
+  WaitForWorkers(s, doneBefore, abandon);
   for (std::thread& t : threads) t.join();
   if (s.Abandoned) {
     ParallelOutcome abandoned;

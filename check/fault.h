@@ -8,10 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "engine/places.h"
+
 namespace check {
 
 // What a fault found. The names are those of the census's places where a
-// place of that kind is the fault; the others name what was found.
+// place of that kind is the fault (checked below); the others name what
+// was found. The check finds its faults with a scan of its own, since its
+// readings differ from the places' in what they count (FF is allowed,
+// blanks after tabs align, a line end before the end is a fault under
+// insert_final_newline = false) and in the column (the GNU one).
 enum class FaultRule : uint8_t {
   Nul,             // a NUL byte in a file checked as text
   Control,         // a control character other than HT, LF, CR and FF
@@ -71,6 +77,19 @@ constexpr bool NamesInEnumOrder() {
   return true;
 }
 static_assert(NamesInEnumOrder());
+
+// Every kind of place the census names is a rule of the check under the
+// same name (but the longest line, which is no fault).
+constexpr bool PlaceNamesAreRuleNames() {
+  for (std::string_view kind : engine::PlaceKindNames) {
+    if (kind == "longest-line") continue;
+    bool found = false;
+    for (const FaultRuleName& r : FaultRuleNames) found = found || r.Name == kind;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(PlaceNamesAreRuleNames());
 
 constexpr const FaultRuleName& NameOf(FaultRule rule) {
   return FaultRuleNames[static_cast<size_t>(rule)];

@@ -1,6 +1,10 @@
 #include "check/scan.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__) && !defined(QUILVEN_PORTABLE_SCAN)
+#include <emmintrin.h>
+#endif
 
 namespace check {
 
@@ -25,8 +29,19 @@ void RecordIfTallied(FaultScan& s, FaultRule rule, const FaultPlace& place) {
 constexpr bool IsBlank(uint8_t b) { return b == ' ' || b == '\t' || b == '\v' || b == '\f'; }
 
 // The first byte from `at` that the scan must look at: a control character
-// or a byte beyond ASCII. Eight bytes at a time, since most are neither.
+// or a byte beyond ASCII. Sixteen bytes at a time where the processor has
+// SSE2 (every x86-64), eight elsewhere, since most bytes are neither.
 size_t FindSpecial(const uint8_t* p, size_t at, size_t n) {
+#if defined(__SSE2__) && !defined(QUILVEN_PORTABLE_SCAN)
+  const __m128i below = _mm_set1_epi8(0x20);  // compared as signed: bytes beyond ASCII too
+  const __m128i delete_ = _mm_set1_epi8(0x7F);
+  while (at + 16 <= n) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, delete_)));
+    if (mask != 0) return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    at += 16;
+  }
+#endif
   constexpr uint64_t Ones = 0x0101010101010101u;
   constexpr uint64_t Highs = 0x8080808080808080u;
   while (at + 8 <= n) {
@@ -35,7 +50,13 @@ size_t FindSpecial(const uint8_t* p, size_t at, size_t n) {
     uint64_t below20 = (x - Ones * 0x20) & ~x;
     uint64_t y = x ^ (Ones * 0x7F);
     uint64_t del = (y - Ones) & ~y;
-    if ((below20 | del | x) & Highs) break;
+    uint64_t mask = (below20 | del | x) & Highs;
+    if (mask != 0) {
+      // The lowest byte marked is a true one (a borrow only marks bytes
+      // above it), and in memory order it comes first on this byte order.
+      if constexpr (std::endian::native == std::endian::little) return at + std::countr_zero(mask) / 8;
+      break;
+    }
     at += 8;
   }
   while (at < n && p[at] >= 0x20 && p[at] < 0x7F) ++at;

@@ -697,11 +697,23 @@ QUILVEN_FUSED inline void TagWord(const uint8_t* q, size_t k, uint64_t& carryIn,
   TagBytes(hi, static_cast<uint32_t>(follows >> 32), to + 32);
 }
 
-// The entries of a stretch, a multiple of 8 long.
+// The entries of a stretch, a multiple of 8 long, four to a load and taken
+// apart by shifts: a load of its own for each would crowd the ports that the
+// increments need.
 QUILVEN_FUSED void CountEntries(const uint16_t* entries, size_t n, TaggedTableSet& t) {
+  constexpr uint64_t Entry = 0x1ff;
   for (size_t i = 0; i < n; i += 8) {
-#pragma GCC unroll 8
-    for (size_t k = 0; k < 8; ++k) t[k][entries[i + k]]++;
+    uint64_t a, b;
+    std::memcpy(&a, entries + i, 8);
+    std::memcpy(&b, entries + i + 4, 8);
+    t[0][a & Entry]++;
+    t[1][b & Entry]++;
+    t[2][(a >> 16) & Entry]++;
+    t[3][(b >> 16) & Entry]++;
+    t[4][(a >> 32) & Entry]++;
+    t[5][(b >> 32) & Entry]++;
+    t[6][(a >> 48) & Entry]++;
+    t[7][(b >> 48) & Entry]++;
   }
 }
 

@@ -9,7 +9,8 @@
 // joined; the frame hands every part the same bytes (cut after the SUB of
 // the stop) and joins the parts only while nothing before has stopped. A new
 // kind of count joins by adding a part: a field in RangeSummary and a line
-// each in the summariser's Feed and Finish and in AppendRange.
+// each in the summariser's Feed and Finish and in AppendRange, and one in
+// the Members lists of engine/summarycodec.h, which ship summaries as bytes.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "output/figures.h"
+#include "output/kindwords.h"
 
 namespace output {
 
@@ -20,6 +21,7 @@ constexpr int LongestWidth = 8;
 constexpr int EndsWidth = 5;  // "mixed"
 constexpr int SubWidth = 3;   // "yes"
 constexpr int Utf8Width = 7;  // "invalid"
+constexpr int KindWidth = 12; // "utf-16le-bom"
 
 bool IsStrayControl(int code) {
   if (code == 0x7F) return true;
@@ -44,8 +46,8 @@ std::string_view Utf8Word(engine::Utf8Kind kind) {
 // the line.
 template <typename Column>
 void AppendColumns(std::string& line, const OptionFlagSet& flags, Column column) {
-  int count = flags.Utf8 ? 10 : 9;
-  for (int k = 0; k < count; ++k) {
+  for (int k = 0; k < 11; ++k) {
+    if ((k == 9 && !flags.Utf8) || (k == 10 && !flags.Kind)) continue;
     if (k > 0) line += ' ';
     line += column(k);
   }
@@ -56,11 +58,13 @@ void AppendColumns(std::string& line, const OptionFlagSet& flags, Column column)
 FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlagSet& flags) {
   FileFigures f;
   f.Bytes = ByteTotal(counters);
-  for (int code = 0; code < 256; ++code) {
-    int64_t count = counters.CharCount[static_cast<size_t>(code)];
-    if (IsStrayControl(code)) f.Controls += count;
-    if (code > 127) f.AboveAscii += count;
+  // The controls and the bytes above ASCII each from their own range
+  // rather than a test of every value: each file of a long list passes here.
+  for (int code = 0; code < 0x20; ++code) {
+    if (IsStrayControl(code)) f.Controls += counters.CharCount[static_cast<size_t>(code)];
   }
+  f.Controls += counters.CharCount[0x7F];  // DEL, the one stray control above them
+  for (size_t code = 128; code < 256; ++code) f.AboveAscii += counters.CharCount[code];
   f.LineFeeds = counters.CharCount[engine::LF];
   f.CarriageReturns = counters.CharCount[engine::CR];
   f.CrLfPairs = counters.CrLfCount;
@@ -68,6 +72,7 @@ FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlag
   f.Esc = counters.CharCount[engine::ESC];
   f.StoppedAtSub = StoppedAtSub(counters, flags);
   f.Utf8 = counters.Utf8.Kind;
+  if (flags.Kind) f.Kind = KindWord(counters.Kind);
   return f;
 }
 
@@ -85,10 +90,11 @@ void AddFigures(FileFigures& total, const FileFigures& one) {
 }
 
 std::string FileLineHeading(const OptionFlagSet& flags) {
-  constexpr std::array<std::string_view, 10> Titles{
-      "bytes", "lf", "ends", "crlf", "longest", "esc", "controls", "high", "sub", "utf-8"};
-  constexpr std::array<int, 10> Widths{BytesWidth, CountWidth, EndsWidth, CountWidth, LongestWidth,
-                                       CountWidth, CountWidth, CountWidth, SubWidth, Utf8Width};
+  constexpr std::array<std::string_view, 11> Titles{
+      "bytes", "lf", "ends", "crlf", "longest", "esc", "controls", "high", "sub", "utf-8", "kind"};
+  constexpr std::array<int, 11> Widths{BytesWidth, CountWidth, EndsWidth, CountWidth, LongestWidth,
+                                       CountWidth, CountWidth, CountWidth, SubWidth, Utf8Width,
+                                       KindWidth};
   auto title = [&](int k) { return RightAligned(Titles[k], Widths[k]); };
   std::string line;
   AppendColumns(line, flags, title);
@@ -108,7 +114,8 @@ void AppendFileLine(std::string& line, const FileFigures& f, const OptionFlagSet
       case 6: return FormatField(f.Controls, CountWidth);
       case 7: return FormatField(f.AboveAscii, CountWidth);
       case 8: return RightAligned(SubWord(f, flags), SubWidth);
-      default: return RightAligned(Utf8Word(f.Utf8), Utf8Width);
+      case 9: return RightAligned(Utf8Word(f.Utf8), Utf8Width);
+      default: return RightAligned(f.Kind.empty() ? "-" : f.Kind, KindWidth);
     }
   };
   AppendColumns(line, flags, column);

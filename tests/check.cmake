@@ -12,6 +12,15 @@ if(TARGET quilven_editorconfig)
   target_link_libraries(check_tests PRIVATE quilven_editorconfig)
 endif()
 gtest_discover_tests(check_tests)
+# The scan again with its quick search of other processors (eight bytes at
+# a time, then byte by byte).
+add_executable(check_tests_portable_scan ${CMAKE_CURRENT_SOURCE_DIR}/check_scan_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/check_support.cpp ${CMAKE_SOURCE_DIR}/check/rules.cpp
+  ${CMAKE_SOURCE_DIR}/check/scan.cpp ${CMAKE_SOURCE_DIR}/check/column.cpp
+  ${CMAKE_SOURCE_DIR}/check/charwidth.cpp ${CMAKE_SOURCE_DIR}/check/faults.cpp)
+target_compile_definitions(check_tests_portable_scan PRIVATE QUILVEN_PORTABLE_SCAN)
+target_link_libraries(check_tests_portable_scan PRIVATE GTest::gtest_main)
+gtest_discover_tests(check_tests_portable_scan TEST_PREFIX portable_scan.)
 
 # The built program's check; with a terminal library, at a terminal too.
 # Its files have .editorconfig files: without the library, only the

@@ -84,6 +84,9 @@ const std::vector<ScanCase>& Cases() {
       {"HighBytesOneByOne", "\xC3\xA9\n", "no-high", {"1:1:0 high 2"}},
       {"Utf16OddLength", "a\0b"s, "utf16le", {"1:3:2 odd-length 1"}},
       {"Utf16OtherOrder", "\xFE\xFF\0a"s, "utf16le", {"1:1:0 bom 1"}},
+      {"SpecialsAfterLongRuns", std::string(40, 'a') + "\x7F" + std::string(20, 'b') + "\x1B" +
+                                    std::string(17, 'c') + "\x01\n",
+       "", {"1:41:40 control 2", "1:62:61 esc 1", "1:80:79 control 2"}, 2},
       {"FirstKOfEachRule", "a\r\nb\r\nc\r\n", "lf", {"1:2:1 crlf 3", "2:2:4 crlf 3"}, 2},
   };
   return cases;
@@ -176,7 +179,8 @@ std::vector<std::string> Reference(const std::string& text) {
       return std::to_string(line) + ":" + std::to_string(columnOf(k)) + ":" + std::to_string(start + k);
     };
     for (size_t k = 0; k < body.size(); ++k) {
-      if (body[k] == 0x01) others.push_back(place(k) + " control");
+      if (body[k] == 0x01 || body[k] == 0x7F) others.push_back(place(k) + " control");
+      if (body[k] == 0x1B) others.push_back(place(k) + " esc");
     }
     size_t keep = body.find_last_not_of(" \t");
     size_t runStart = keep == std::string::npos ? 0 : keep + 1;
@@ -206,11 +210,12 @@ std::vector<std::string> WithoutCounts(const std::vector<check::Fault>& faults) 
 
 TEST(CheckScan, RandomTextsAgreeWithAPlainReference) {
   std::mt19937 random(27);
-  const char alphabet[] = {'a', 'b', ' ', '\t', '\n', '\r', 0x01};
+  // Mostly letters, so that the quick search meets long runs of them too.
+  const char alphabet[] = {'a', 'a', 'a', 'a', 'a', 'a', 'b', ' ', '\t', '\n', '\r', 0x01, 0x1B, 0x7F};
   check::RuleSet rules = RulesOfWords("no-trailing-blank");
   for (int round = 0; round < 400; ++round) {
     std::string text;
-    size_t length = random() % 60;
+    size_t length = random() % 200;
     for (size_t k = 0; k < length; ++k) {
       char c = alphabet[random() % sizeof alphabet];
       if (c == '\r') c = random() % 2 ? '\r' : 'a';

@@ -18,6 +18,15 @@ fail() { echo "FAIL ($case_name): $*" >&2; failures=$((failures + 1)); }
 expected_files="bin/quilven
 share/man/man1/quilven.1.gz
 share/quilven/quilven.HLP"
+# The Python module, where the build has it.
+python_dir=
+if [ -e "$build_dir/python/quilven/__init__.py" ]; then
+  python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  python_dir=lib/python$python_version/dist-packages
+  expected_files=$(printf '%s\n' "$expected_files" "$python_dir/quilven/__init__.py" \
+    "$python_dir/quilven/$(cd "$build_dir/python/quilven" && ls _core.*.so)" \
+    "$python_dir/quilven/dask.py" | sort)
+fi
 
 # No controlling terminal, no HELPDIR, nothing on standard input.
 run_plain() { env -u HELPDIR timeout 30 setsid -w "$@" </dev/null; }
@@ -43,6 +52,15 @@ check_installed() {  # root of the installed tree
   [ -n "$report" ] && [ "$report" = "$expected" ] || fail "census report differs from the build's"
 
   gzip -t "$root/share/man/man1/quilven.1.gz" || fail "man page is not a valid gzip file"
+
+  if [ -n "$python_dir" ]; then
+    local counted
+    counted=$(cd / && PYTHONPATH="$root/$python_dir" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+      'import quilven, sys; print(quilven.census(sys.argv[1])["total_bytes"], quilven.__file__)' \
+      "$source_dir/samples/letter.txt") || fail "the installed module does not count"
+    [ "$counted" = "$(wc -c <"$source_dir/samples/letter.txt") $root/$python_dir/quilven/__init__.py" ] ||
+      fail "the installed module counted: $counted"
+  fi
 }
 
 check_removed() {  # tree that held the install

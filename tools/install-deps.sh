@@ -5,7 +5,9 @@
 #   test   - the above, GoogleTest, libvterm, nlohmann-json (the tests' JSON
 #            parser), clang with libFuzzer, python3 and gettext (the code page
 #            profiles remade from the message catalogues), python3-jsonschema
-#            (the SARIF logs against their schema)
+#            (the SARIF logs against their schema), and the Python module's
+#            build and tests (pybind11, Python's headers, pytest, hypothesis,
+#            Dask's distributed scheduler)
 #   bench  - the above, and the tools the benchmark compares against (and
 #            npm, which installs eclint for the check's benchmark)
 #   package - compiler and CMake, and what builds and checks a Debian package
@@ -44,6 +46,11 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ] || [ "$purpose" = cross ]; th
   check man-db have_cmd man
   check python3 have_cmd python3
   check gettext have_cmd msgunfmt
+  check pybind11-dev have_file /usr/include/pybind11/pybind11.h
+  check python3-dev eval 'ls /usr/include/python3*/Python.h >/dev/null 2>&1'
+  check python3-pytest eval '/usr/bin/python3 -c "import pytest" 2>/dev/null'
+  check python3-hypothesis eval '/usr/bin/python3 -c "import hypothesis" 2>/dev/null'
+  check python3-distributed eval '/usr/bin/python3 -c "import distributed" 2>/dev/null'
   check libclang-rt-14-dev eval 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || [ "$(uname -m)" != x86_64 ]'
 fi
 if [ "$purpose" = package ]; then

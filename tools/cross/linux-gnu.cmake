@@ -28,3 +28,6 @@ set(CMAKE_PROJECT_quilven_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/googletest.cmake)
 # The target's tree has no libeditorconfig: the check reads no .editorconfig
 # there (--check asks for --no-editorconfig).
 set(QUILVEN_EDITORCONFIG OFF CACHE BOOL "Read .editorconfig files for --check (libeditorconfig)" FORCE)
+
+# The target's tree has no Python for the module to be built against.
+set(QUILVEN_PYTHON OFF CACHE BOOL "The Python module" FORCE)

@@ -1,0 +1,55 @@
+// The module's side of the program's writers: the report options as keyword
+// arguments, and the census as the dict of the program's JSON document,
+// made by the program's own writer and read back by Python's json, so that
+// the module gives exactly the fields and values of `--json`.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/counters.h"
+#include "output/fileline.h"
+#include "output/flags.h"
+
+namespace binding {
+
+namespace py = pybind11;
+
+using Flags = output::OptionFlagSet;
+
+// The report options from keyword arguments, each True or False, the rest
+// at the program's defaults; an unknown keyword is a TypeError naming it.
+Flags FlagsOf(const py::kwargs& options, const char* function);
+
+// The options as the bits of one number, for a pickled summary, and back.
+uint32_t FlagBits(const Flags& flags);
+Flags FlagsOfBits(uint32_t bits);
+
+// The document of a census. path: the input's path as the header writes it,
+// or null for bytes that came from no file (then "input" is None).
+py::dict CensusDocument(const engine::CensusCounterSet& counters, const Flags& flags,
+                        const std::string* path);
+
+// The document of a file that could not be counted, as a run over many
+// files writes it.
+py::dict ErrorDocument(const std::string& path, int error);
+
+// The input's path as the report's header writes it, for a name opened on
+// fd (-1: none), from the current directory.
+std::string HeaderPathOf(const std::string& name, int fd);
+
+// The total of a run over many files: the figures of the total line, the
+// files counted and those that could not be.
+struct FilesTotal {
+  Flags Options;
+  output::FileFigures Figures;
+  int64_t Files = 0;
+  int64_t Failed = 0;
+};
+
+void AddTotal(FilesTotal& total, const FilesTotal& more);
+py::dict TotalDocument(const FilesTotal& total);
+
+}  // namespace binding
