@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ struct GivenSwitches {
   std::string Places;
   bool FormatGiven = false;     // --format=gnu|github|sarif|json: the form of the faults
   std::string Format;
+  bool MaxLineGiven = false;    // --max-line=N: the limit of a long line (WHERE)
+  std::string MaxLine;
 };
 
 struct KnownSwitch {
@@ -37,7 +40,13 @@ struct KnownSwitch {
   void (*Take)(GivenSwitches& given, std::string_view value);  // null for Alone ones
 };
 
-extern const std::array<KnownSwitch, 11> KnownSwitches;
+extern const std::array<KnownSwitch, 12> KnownSwitches;
+
+// The number of --places=K (1 where it is not given), of the check and of
+// the WHERE option; any other value than 1 to 1000000 is a parameter error.
+int64_t PlaceCountOf(const GivenSwitches& given);
+// The limit of --max-line=N (-1 where it is not given), 1 to 1000000000.
+int64_t MaxLineOf(const GivenSwitches& given);
 
 // The arguments without the switches before the first "--", which stays in
 // for the parser. The first argument beginning with "-" that is no known
