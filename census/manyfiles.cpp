@@ -74,7 +74,7 @@ void FinishJob(FileJob& job, FileCensus& census, int fd, const RunSettings& s) {
   const std::string& name = job.Name.Text;
   if (s.Json) {
     output::JsonInput input{HeaderPath(name, fd, s.HaveDirectory ? &s.CurrentDirectory : nullptr),
-                            false};
+                            false, &census.Places};
     output::AppendJsonDocument(job.Output, counters, s.Flags, input, output::JsonLayout::OneLine);
   } else if (s.OutAtTerminal) {
     output::AppendFileLine(job.Output, job.Figures, s.Flags, platform::VisibleText(name));
@@ -124,6 +124,7 @@ void CheckSpecialFile(FileJob& job, std::span<uint8_t> buffer, const CheckSettin
 JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s,
                          const StopWatch& watch) {
   job.Error = 0;
+  job.Checked = CheckedFile{};  // nothing of the slot's last file
   if (job.Name.Overlong) {
     job.Error = ENAMETOOLONG;
     return JobState::Done;

@@ -5,9 +5,11 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "output/figures.h"
+#include "engine/codepages.h"
 #include "engine/utf8sequence.h"
 
 namespace output {
@@ -277,6 +279,114 @@ void WriteUtf8(Writer& w, Nest& document, const engine::Utf8Verdict& v) {
   Close(w, object, '}');
 }
 
+// The places of the WHERE option: each kind by its name with its count and
+// its first places; null for a kind not looked for (utf8 without the UTF8
+// option, long-line without a limit).
+void WritePlace(Writer& w, const engine::Place& p, bool longLine) {
+  std::string_view separator = w.OneLine ? "," : ", ";
+  std::string_view colon = w.OneLine ? ":" : ": ";
+  auto member = [&](std::string_view name, int64_t value, bool first = false) {
+    if (!first) w.Text += separator;
+    AppendJsonString(w.Text, name);
+    w.Text += colon;
+    AppendNumber(w.Text, value);
+  };
+  w.Text += '{';
+  member("offset", p.Offset, true);
+  member("line", p.Line);
+  member("column", p.Column);
+  w.Text += separator;
+  w.Text += "\"character_column\"";
+  w.Text += colon;
+  if (p.CharColumn >= 0) {
+    AppendNumber(w.Text, p.CharColumn);
+  } else {
+    AppendNull(w.Text);
+  }
+  member("length", p.Length);
+  if (longLine) member("characters", p.Characters);
+  w.Text += '}';
+}
+
+void WriteWhere(Writer& w, Nest& document, const engine::FilePlaces& places,
+                const OptionFlagSet& flags) {
+  engine::PlaceSettings settings{flags.PlaceLimit, flags.MaxLine, flags.Utf8};
+  Key(w, document, "where");
+  Nest object = Open(w, '{', 1);
+  NumberMember(w, object, "places", settings.Limit);
+  NumberOrNullMember(w, object, "max_line", settings.MaxLine >= 0, settings.MaxLine);
+  for (size_t k = 0; k < engine::PlaceKindCount; ++k) {
+    auto kind = static_cast<engine::PlaceKind>(k);
+    Key(w, object, engine::PlaceKindNames[k]);
+    if ((kind == engine::PlaceKind::Utf8 && !settings.Utf8) ||
+        (kind == engine::PlaceKind::LongLine && settings.MaxLine < 0)) {
+      AppendNull(w.Text);
+      continue;
+    }
+    Nest entry = Open(w, '{', 2);
+    NumberMember(w, entry, "count", places[k].Count);
+    Key(w, entry, "places");
+    Nest array = Open(w, '[', 3);
+    for (const engine::Place& p : places[k].Places) {
+      Element(w, array);
+      WritePlace(w, p, kind == engine::PlaceKind::LongLine);
+    }
+    Close(w, array, ']');
+    Close(w, entry, '}');
+  }
+  Close(w, object, '}');
+}
+
+// The text's kind of the KIND option: its name, and each figure where the
+// kind gives it, null where not.
+void WriteKind(Writer& w, Nest& document, const engine::TextKind& k) {
+  bool unicode = k.Form != engine::TextForm::Ascii && k.Form != engine::TextForm::Binary &&
+                 k.Form != engine::TextForm::SingleByte;
+  bool binary = k.Form == engine::TextForm::Binary;
+  Key(w, document, "kind");
+  Nest object = Open(w, '{', 1);
+  StringMember(w, object, "name", engine::TextFormName(k.Form));
+  Key(w, object, "byte_order_mark");
+  if (unicode) {
+    AppendBoolean(w.Text, k.ByteOrderMark);
+  } else {
+    AppendNull(w.Text);
+  }
+  Key(w, object, "binary_reason");
+  if (binary) {
+    AppendJsonString(w.Text, k.Reason == engine::BinaryReason::Nul ? "nul" : "controls");
+  } else {
+    AppendNull(w.Text);
+  }
+  NumberOrNullMember(w, object, "first_nul", k.Reason == engine::BinaryReason::Nul, k.FirstNul);
+  NumberOrNullMember(w, object, "control_bytes", k.Reason == engine::BinaryReason::Controls,
+                     k.ControlBytes);
+  Key(w, object, "code_pages");
+  Nest sets = Open(w, '[', 2);
+  for (size_t i = 0; i < k.ChoiceCount; ++i) {
+    const engine::PageChoice& c = k.Choices[i];
+    Element(w, sets);
+    Nest set = Open(w, '{', 3);
+    Key(w, set, "pages");
+    Nest pages = Open(w, '[', 4);
+    for (size_t p = 0; p < engine::CodePageCount; ++p) {
+      if ((c.Pages >> p & 1) == 0) continue;
+      Element(w, pages, 8);
+      AppendJsonString(w.Text, engine::CodePageNames[p]);
+    }
+    Close(w, pages, ']');
+    StringMember(w, set, "group", engine::LanguageGroups[c.Language]);
+    StringMember(w, set, "language", engine::LanguageCodes[c.Language]);
+    Key(w, set, "score");
+    char score[16];
+    std::snprintf(score, sizeof score, "%.4f", c.Score);
+    w.Text += score;
+    Close(w, set, '}');
+  }
+  Close(w, sets, ']');
+  Close(w, object, '}');
+}
+
 // What every document begins with: the program, its version and the input.
 Nest OpenDocument(Writer& w, const JsonInput& input) {
   Nest document = Open(w, '{', 0);
@@ -388,6 +498,8 @@ void AppendJsonDocument(std::string& text, const engine::CensusCounterSet& count
   // present only when its option is on, so that a document without them
   // reads as before.
   if (flags.Utf8) WriteUtf8(w, document, counters.Utf8);
+  if (flags.Kind) WriteKind(w, document, counters.Kind);
+  if (flags.Where && input.Places != nullptr) WriteWhere(w, document, *input.Places, flags);
   CloseDocument(w, document);
 }
 

@@ -26,10 +26,11 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// The kind of the input summarised in pieces cut at the given places.
+// The kind of the input summarised in pieces cut at the given places, as the
+// program asks for it: the UTF-8 verdict only as far as its first fault.
 TextKind KindOf(const Bytes& input, const std::vector<size_t>& cuts = {}) {
   engine::RangeSummariser s;
-  engine::StartSummary(s, false, true, true);
+  engine::StartSummary(s, false, false, true);
   size_t from = 0;
   for (size_t cut : cuts) {
     engine::FeedSummary(s, std::span<const uint8_t>(input).subspan(from, cut - from));
@@ -50,7 +51,7 @@ TextKind KindOfRanges(const Bytes& input, const std::vector<size_t>& cuts) {
   for (size_t cut : ends) {
     engine::AppendRange(joined, engine::SummariseRange(
                                     std::span<const uint8_t>(input).subspan(from, cut - from),
-                                    false, true, true));
+                                    false, false, true));
     from = cut;
   }
   auto counts = engine::CountersOf(joined).CharCount;
@@ -179,7 +180,7 @@ TEST(TextKind, CutOrIllFormedUnicodeIsBinaryAtItsFirstNul) {
   Bytes cut16mark = Utf16(Sample, true, true);
   cut16mark.pop_back();
   Bytes cut32 = Utf32(Sample, false, false);
-  cut32.resize(cut32.size() - 2);
+  cut32.erase(cut32.end() - 2, cut32.end());
   struct Case {
     const char* Name;
     Bytes Input;
@@ -204,6 +205,24 @@ TEST(TextKind, CutOrIllFormedUnicodeIsBinaryAtItsFirstNul) {
     EXPECT_EQ(kind.Reason, BinaryReason::Nul);
     EXPECT_EQ(kind.FirstNul, c.FirstNul);
     ExpectSameOnEverySplit(c.Input, kind);
+  }
+}
+
+// The kind asks of UTF-8 only whether it is valid, and stops a range's
+// verdict at its first fault; a fault far into the text still counts.
+TEST(TextKind, AFaultFarIntoUtf8TextMakesItASingleByteText) {
+  Bytes text;
+  while (text.size() < 200000) {
+    Bytes line = Utf8(Sample, false);
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  Bytes faulty = text;
+  faulty.insert(faulty.end() - 10, 0xE9);  // Latin-1 e acute
+  EXPECT_EQ(KindOf(text).Form, TextForm::Utf8);
+  for (const std::vector<size_t>& cuts : std::vector<std::vector<size_t>>{
+           {}, {1}, {65536}, {100000}, {faulty.size() - 11}, {faulty.size() - 10}}) {
+    EXPECT_EQ(KindOf(faulty, cuts).Form, TextForm::SingleByte);
+    EXPECT_EQ(KindOfRanges(faulty, cuts).Form, TextForm::SingleByte);
   }
 }
 
