@@ -8,6 +8,7 @@
 #include "output/json.h"
 #include "platform/dos.h"
 #include "platform/fatal.h"
+#include "python/jsonvalue.h"
 
 namespace binding {
 
@@ -35,9 +36,7 @@ const OptionKeyword* FindKeyword(const std::string& name) {
   return nullptr;
 }
 
-py::object ParseJson(const std::string& text) {
-  return py::module_::import("json").attr("loads")(py::str(text));
-}
+py::object ParseJson(const std::string& text) { return PythonValueOf(text); }
 
 }  // namespace
 

@@ -135,6 +135,14 @@ def test_a_name_that_is_not_utf8(tmp_path):
     assert document["input"]["path_hex"] == path.hex()
 
 
+def test_names_with_every_kind_of_escape(tmp_path):
+    for name in ['q"uote', "back\\slash", "tab\tnl\ncr\r", "c0\x01\x1f del\x7f",
+                 "c1 \u0085\u009b", "æøå €", "astral \U0001F600"]:
+        path = tmp_path / name
+        path.write_bytes(b"x\n")
+        assert quilven.census(path) == program_json(path), repr(name)
+
+
 def test_a_stream_by_its_path(tmp_path):
     fifo = tmp_path / "fifo"
     os.mkfifo(fifo)
