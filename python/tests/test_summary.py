@@ -3,6 +3,7 @@ the whole; a pickled summary is small and joins as the one it came from."""
 
 import pickle
 import random
+import threading
 
 import pytest
 
@@ -146,6 +147,23 @@ def test_a_state_that_is_no_summary_is_refused_and_nothing_breaks():
             assert t.__getstate__()[:4] != state[:4]
     with pytest.raises(ValueError):
         quilven.Summary.__new__(quilven.Summary).__setstate__(state + b"\0")
+
+
+def test_one_summary_fed_from_many_threads_at_once():
+    # Each piece is a whole line, so any order of the pieces gives one census.
+    s = quilven.Summary(utf8=True)
+    piece = "æb\r\n".encode() * 5000
+
+    def feed():
+        for _ in range(40):
+            s.update(piece)
+
+    threads = [threading.Thread(target=feed) for _ in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert s.result() == quilven.census(piece * 240, utf8=True)
 
 
 def test_update_wants_bytes():
