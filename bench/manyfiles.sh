@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Many files in one run: `quilven --files0-from=L --json` over a tree of
 # small files beside `wc -l --files0-from=L` and `xargs -0 -P$(nproc)
-# dos2unix -i`, on every processor the program uses, on four and on one worker;
-# medians of several runs, their ratios and the peak RSS of each. The tree is
+# dos2unix -i`, on every processor the program uses, on four and on one worker,
+# and the text form on every processor and on one; medians of several runs,
+# their ratios and the peak RSS of each. The tree is
 # this machine's /usr/share/man, /usr/share/doc and /usr/include, or, where
 # those hold fewer than 30,000 files, a generated tree of 30,000 small files.
 #
@@ -72,6 +73,7 @@ measure_one "quilven --files0-from --json" "$quilven" --files0-from="$list" --js
 measure_one "quilven --files0-from (text)" "$quilven" --files0-from="$list"
 measure_one "QUILVEN_THREADS=4 quilven --json" env QUILVEN_THREADS=4 "$quilven" --files0-from="$list" --json
 measure_one "QUILVEN_THREADS=1 quilven --json" env QUILVEN_THREADS=1 "$quilven" --files0-from="$list" --json
+measure_one "QUILVEN_THREADS=1 quilven (text)" env QUILVEN_THREADS=1 "$quilven" --files0-from="$list"
 measure_one "wc -l --files0-from" wc -l --files0-from="$list"
 measure_one "xargs -0 -P$(nproc) dos2unix -i" sh -c 'xargs -0 -P"$(nproc)" dos2unix -i <"$1"' sh "$list"
 
@@ -80,10 +82,14 @@ json_wc=$(ratio "${seconds["quilven --files0-from --json"]}" "${seconds["wc -l -
 json_dos=$(ratio "${seconds["quilven --files0-from --json"]}" "${seconds["xargs -0 -P$(nproc) dos2unix -i"]}")
 four_wc=$(ratio "${seconds["QUILVEN_THREADS=4 quilven --json"]}" "${seconds["wc -l --files0-from"]}")
 one_wc=$(ratio "${seconds["QUILVEN_THREADS=1 quilven --json"]}" "${seconds["wc -l --files0-from"]}")
+one_text_wc=$(ratio "${seconds["QUILVEN_THREADS=1 quilven (text)"]}" "${seconds["wc -l --files0-from"]}")
+one_json_text=$(ratio "${seconds["QUILVEN_THREADS=1 quilven --json"]}" "${seconds["QUILVEN_THREADS=1 quilven (text)"]}")
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "missed") }'; }
 echo "Ratios (targets in brackets):"
 echo "  quilven --json / wc -l:            $json_wc  (<= 0.5 on 4 or more processors, aim 0.2: $(verdict "$json_wc" 0.5))"
 echo "  quilven --json / xargs dos2unix:   $json_dos  (<= 1: $(verdict "$json_dos" 1))"
 echo "  four workers --json / wc -l:       $four_wc  (how far four processors go)"
-echo "  one worker --json / wc -l:         $one_wc  (<= 1.2: $(verdict "$one_wc" 1.2))"
+echo "  one worker --json / wc -l:         $one_wc  (<= 1.2, aim 1.0: $(verdict "$one_wc" 1.2))"
+echo "  one worker text / wc -l:           $one_text_wc"
+echo "  one worker --json / text:          $one_json_text  (what the documents cost beyond the lines)"
 echo "  peak RSS of quilven --json:        ${rss["quilven --files0-from --json"]} KiB (< 8192 KiB: $(verdict "${rss["quilven --files0-from --json"]}" 8191))"

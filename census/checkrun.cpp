@@ -83,6 +83,9 @@ CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& gi
 }
 
 int RunCheck(const CheckRun& run) {
+  // A failure to write the faults, or to read the list, is trouble as a
+  // file not checked is: never 1, which says faults were found.
+  platform::SetFatalExitStatus(2);
   CheckSettings settings = run.Settings;
 #ifdef QUILVEN_HAVE_EDITORCONFIG
   platform::EditorConfigCache cache;

@@ -32,7 +32,9 @@ platform::TextStream ReportOutput;
 
 namespace {
 
-enum OptionIndex { EscListOption, DetailsOption, C1Option, SubOption, TotalOption, Utf8Option };
+enum OptionIndex {
+  EscListOption, DetailsOption, C1Option, SubOption, TotalOption, Utf8Option, KindOption,
+};
 
 bool IsOn(OptionIndex option) { return OptionTable[option].Value == "ON"; }
 
@@ -156,6 +158,7 @@ ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
   OptionFlags.Sub = IsOn(SubOption);
   OptionFlags.Total = IsOn(TotalOption);
   OptionFlags.Utf8 = IsOn(Utf8Option);
+  OptionFlags.Kind = IsOn(KindOption);
 
   if (given.FileList) {
     // The list is opened by the run itself, read only, once the workers

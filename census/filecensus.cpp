@@ -22,7 +22,7 @@ int64_t BytesAfterFirstBlock(int64_t size) {
 }
 
 void StartFileCensus(FileCensus& census, const output::OptionFlagSet& flags) {
-  engine::StartSummary(census.Fold, flags.Sub, flags.Utf8);
+  engine::StartSummary(census.Fold, flags.Sub, flags.Utf8, flags.Kind);
 }
 
 namespace {
@@ -41,7 +41,8 @@ LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, i
   std::function<bool()> abandon;
   if (watch.Asked) abandon = watch.Asked;
   ParallelOutcome out =
-      CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8, abandon, workers);
+      CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8, abandon, workers,
+                      fold.PlaceZeros);
   LargeStep step{.Ran = out.Ran, .Error = out.Error, .ReadRest = out.ReachedEnd};
   if (!out.Ran || out.Error != 0 || StopWanted(watch)) return step;
   engine::AppendSummary(census.Fold, out.Summary);
@@ -84,6 +85,10 @@ engine::CensusCounterSet FinishFileCensus(FileCensus& census) {
   engine::RangeSummary whole = engine::FinishSummary(census.Fold);
   engine::CensusCounterSet counters = engine::CountersOf(whole);
   if (census.Fold.JudgeUtf8) counters.Utf8 = engine::FinishVerdict(whole.Utf8, counters.CharCount);
+  if (census.Fold.PlaceZeros) {
+    counters.Kind = engine::JudgeTextKind(counters.CharCount, whole.Zeros,
+                                          engine::FinishVerdict(whole.Utf8, counters.CharCount));
+  }
   return counters;
 }
 

@@ -124,6 +124,7 @@ void CheckSpecialFile(FileJob& job, std::span<uint8_t> buffer, const CheckSettin
 JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s,
                          const StopWatch& watch) {
   job.Error = 0;
+  job.Checked = CheckedFile{};  // nothing of the slot's last file
   if (job.Name.Overlong) {
     job.Error = ENAMETOOLONG;
     return JobState::Done;

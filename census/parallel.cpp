@@ -49,6 +49,7 @@ struct WorkShared {
   int Fd = -1;
   bool StopAtSub = false;
   bool JudgeUtf8 = false;
+  bool PlaceZeros = false;
   std::vector<Range>& Ranges;
   std::atomic<size_t> Next{0};
   // Ranges after this one are not wanted: an earlier one holds the SUB of
@@ -75,7 +76,7 @@ bool Wanted(const WorkShared& s, size_t i) {
 void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   Range& r = s.Ranges[i];
   engine::RangeSummariser summariser;
-  engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8);
+  engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8, s.PlaceZeros);
   bool dropped = false;
   int64_t at = r.From;
   r.Error = FeedReads(summariser, buffer, [&](std::span<uint8_t> into) -> long {
@@ -170,7 +171,8 @@ ParallelOutcome JoinRanges(const std::vector<Range>& ranges) {
 
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
                                 int64_t doneBefore, bool judgeUtf8,
-                                const std::function<bool()>& abandon, int workers) {
+                                const std::function<bool()>& abandon, int workers,
+                                bool placeZeros) {
   if (workers == 0) workers = Parallel.Workers;
   // Everything is allocated before the first worker starts: running out of
   // memory is then the main thread's fatal error with no worker running.
@@ -178,7 +180,11 @@ ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub
   std::vector<uint8_t> buffers(static_cast<size_t>(workers) * Parallel.WorkerReadSize);
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(workers));
-  WorkShared s{.Fd = fd, .StopAtSub = stopAtSub, .JudgeUtf8 = judgeUtf8, .Ranges = ranges};
+  WorkShared s{.Fd = fd,
+               .StopAtSub = stopAtSub,
+               .JudgeUtf8 = judgeUtf8,
+               .PlaceZeros = placeZeros,
+               .Ranges = ranges};
   s.Cutoff = ranges.size();
 
   StartWorkers(s, buffers, workers, threads);

@@ -53,12 +53,14 @@ struct ParallelOutcome {
 // error (Error set) or Ctrl-C (platform::BreakRequested) it returns once
 // every worker has stopped, with the summary of the ranges before the fault.
 // doneBefore: the bytes already counted, for the progress line. judgeUtf8:
-// the summaries carry the UTF-8 verdict too. abandon: asked on the calling
+// the summaries carry the UTF-8 verdict too; placeZeros: the places of the
+// zero bytes (the text's kind). abandon: asked on the calling
 // thread a few times a second in place of Ctrl-C, by a caller that watches
 // for signals of its own (the Python module); true gives the census up as
 // Ctrl-C does. workers: how many (0: Parallel.Workers).
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
                                 int64_t doneBefore, bool judgeUtf8 = false,
-                                const std::function<bool()>& abandon = {}, int workers = 0);
+                                const std::function<bool()>& abandon = {}, int workers = 0,
+                                bool placeZeros = false);
 
 }  // namespace census

@@ -4,7 +4,7 @@
 // every other. The tables were made from the Unicode Character Database
 // (version 14.0: categories Mn, Me and Cf and the Hangul medial vowels and
 // final consonants take none; East_Asian_Width W and F take two, with the
-// planes of ideographs wide throughout). Pure.
+// planes of ideographs wide throughout), by tools/make-charwidth.py. Pure.
 #pragma once
 
 #include <cstdint>

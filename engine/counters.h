@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/textkind.h"
 #include "engine/utf8verdict.h"
 
 namespace engine {
@@ -25,6 +26,8 @@ struct CensusCounterSet {
   // With the UTF8 option: the verdict on the bytes counted; otherwise as
   // for an empty input.
   Utf8Verdict Utf8{};
+  // With the KIND option: what the text is; otherwise as for an empty input.
+  TextKind Kind{};
 
   bool operator==(const CensusCounterSet&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "output/figures.h"
+#include "output/kindwords.h"
 
 namespace output {
 
@@ -20,6 +21,7 @@ constexpr int LongestWidth = 8;
 constexpr int EndsWidth = 5;  // "mixed"
 constexpr int SubWidth = 3;   // "yes"
 constexpr int Utf8Width = 7;  // "invalid"
+constexpr int KindWidth = 12; // "utf-16le-bom"
 
 bool IsStrayControl(int code) {
   if (code == 0x7F) return true;
@@ -44,8 +46,8 @@ std::string_view Utf8Word(engine::Utf8Kind kind) {
 // the line.
 template <typename Column>
 void AppendColumns(std::string& line, const OptionFlagSet& flags, Column column) {
-  int count = flags.Utf8 ? 10 : 9;
-  for (int k = 0; k < count; ++k) {
+  for (int k = 0; k < 11; ++k) {
+    if ((k == 9 && !flags.Utf8) || (k == 10 && !flags.Kind)) continue;
     if (k > 0) line += ' ';
     line += column(k);
   }
@@ -70,6 +72,7 @@ FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlag
   f.Esc = counters.CharCount[engine::ESC];
   f.StoppedAtSub = StoppedAtSub(counters, flags);
   f.Utf8 = counters.Utf8.Kind;
+  if (flags.Kind) f.Kind = KindWord(counters.Kind);
   return f;
 }
 
@@ -87,10 +90,11 @@ void AddFigures(FileFigures& total, const FileFigures& one) {
 }
 
 std::string FileLineHeading(const OptionFlagSet& flags) {
-  constexpr std::array<std::string_view, 10> Titles{
-      "bytes", "lf", "ends", "crlf", "longest", "esc", "controls", "high", "sub", "utf-8"};
-  constexpr std::array<int, 10> Widths{BytesWidth, CountWidth, EndsWidth, CountWidth, LongestWidth,
-                                       CountWidth, CountWidth, CountWidth, SubWidth, Utf8Width};
+  constexpr std::array<std::string_view, 11> Titles{
+      "bytes", "lf", "ends", "crlf", "longest", "esc", "controls", "high", "sub", "utf-8", "kind"};
+  constexpr std::array<int, 11> Widths{BytesWidth, CountWidth, EndsWidth, CountWidth, LongestWidth,
+                                       CountWidth, CountWidth, CountWidth, SubWidth, Utf8Width,
+                                       KindWidth};
   auto title = [&](int k) { return RightAligned(Titles[k], Widths[k]); };
   std::string line;
   AppendColumns(line, flags, title);
@@ -110,7 +114,8 @@ void AppendFileLine(std::string& line, const FileFigures& f, const OptionFlagSet
       case 6: return FormatField(f.Controls, CountWidth);
       case 7: return FormatField(f.AboveAscii, CountWidth);
       case 8: return RightAligned(SubWord(f, flags), SubWidth);
-      default: return RightAligned(Utf8Word(f.Utf8), Utf8Width);
+      case 9: return RightAligned(Utf8Word(f.Utf8), Utf8Width);
+      default: return RightAligned(f.Kind.empty() ? "-" : f.Kind, KindWidth);
     }
   };
   AppendColumns(line, flags, column);

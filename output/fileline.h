@@ -25,6 +25,7 @@ struct FileFigures {
   int64_t AboveAscii = 0;     // bytes above 127
   bool StoppedAtSub = false;  // the SUB stop ended the census
   engine::Utf8Kind Utf8 = engine::Utf8Kind::PureAscii;
+  std::string Kind;  // with the KIND option: the kind in one word; empty on the total line
 };
 
 FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlagSet& flags);
@@ -35,7 +36,7 @@ FileFigures FiguresOf(const engine::CensusCounterSet& counters, const OptionFlag
 void AddFigures(FileFigures& total, const FileFigures& one);
 
 // The lines, each ended by CR LF as the report's are. The UTF-8 column is
-// there only with the UTF8 option. name is written as given: the caller
+// there only with the UTF8 option, the kind's only with the KIND option. name is written as given: the caller
 // makes it harmless for a terminal. AppendFileLine adds the line to the
 // end of line, for a caller that reuses its text.
 std::string FileLineHeading(const OptionFlagSet& flags);

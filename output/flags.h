@@ -11,6 +11,7 @@ struct OptionFlagSet {
   bool Total = false;
   bool Sub = false;
   bool Utf8 = false;  // judge the bytes as UTF-8 as well
+  bool Kind = false;  // tell what the text is
 };
 
 }  // namespace output

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "output/figures.h"
+#include "engine/codepages.h"
 #include "engine/utf8sequence.h"
 
 namespace output {
@@ -139,6 +143,39 @@ void WriteOptions(Writer& w, Nest& document, const OptionFlagSet& flags) {
   Close(w, object, '}');
 }
 
+// "00" to "99".
+constexpr std::array<char, 200> DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the count's digits at out, which has room for NumberDigits, and
+// returns their end. The counts of most files are below 10,000: their four
+// digits are put together in a register, two at a time from a table, the
+// leading zeros shifted out and four bytes written whatever the number of
+// digits, with no test of each digit's place.
+char* PutCount(char* out, int64_t count) {
+  if (count < 0 || count >= 10000) return std::to_chars(out, out + NumberDigits, count).ptr;
+  auto value = static_cast<uint32_t>(count);
+  uint16_t high, low;
+  std::memcpy(&high, DigitPairs.data() + 2 * (value / 100), 2);
+  std::memcpy(&low, DigitPairs.data() + 2 * (value % 100), 2);
+  uint32_t length = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+  uint32_t leading = 8 * (4 - length);
+  uint32_t digits;  // the first digit at the lowest address
+  if constexpr (std::endian::native == std::endian::little) {
+    digits = (high | uint32_t{low} << 16) >> leading;
+  } else {
+    digits = (uint32_t{high} << 16 | low) << leading;
+  }
+  std::memcpy(out, &digits, 4);
+  return out + length;
+}
+
 // The 256 counts are most of a document. They are formed in a buffer of
 // their own and appended at once: an append to the text for every comma and
 // number, each checking the text's room, cost more than the digits.
@@ -160,7 +197,7 @@ void WriteByteCounts(Writer& w, Nest& document, const engine::CensusCounterSet& 
         *out++ = ' ';
       }
     }
-    out = std::to_chars(out, out + NumberDigits, counters.CharCount[v]).ptr;
+    out = PutCount(out, counters.CharCount[v]);
   }
   w.Text.append(buffer.data(), static_cast<size_t>(out - buffer.data()));
   array.Items = static_cast<int>(counters.CharCount.size());
@@ -239,6 +276,56 @@ void WriteUtf8(Writer& w, Nest& document, const engine::Utf8Verdict& v) {
   }
   NumberOrNullMember(w, object, "first_fault", !decoded, v.FirstFault);
   NumberMember(w, object, "faults", v.Faults);
+  Close(w, object, '}');
+}
+
+// The text's kind of the KIND option: its name, and each figure where the
+// kind gives it, null where not.
+void WriteKind(Writer& w, Nest& document, const engine::TextKind& k) {
+  bool unicode = k.Form != engine::TextForm::Ascii && k.Form != engine::TextForm::Binary &&
+                 k.Form != engine::TextForm::SingleByte;
+  bool binary = k.Form == engine::TextForm::Binary;
+  Key(w, document, "kind");
+  Nest object = Open(w, '{', 1);
+  StringMember(w, object, "name", engine::TextFormName(k.Form));
+  Key(w, object, "byte_order_mark");
+  if (unicode) {
+    AppendBoolean(w.Text, k.ByteOrderMark);
+  } else {
+    AppendNull(w.Text);
+  }
+  Key(w, object, "binary_reason");
+  if (binary) {
+    AppendJsonString(w.Text, k.Reason == engine::BinaryReason::Nul ? "nul" : "controls");
+  } else {
+    AppendNull(w.Text);
+  }
+  NumberOrNullMember(w, object, "first_nul", k.Reason == engine::BinaryReason::Nul, k.FirstNul);
+  NumberOrNullMember(w, object, "control_bytes", k.Reason == engine::BinaryReason::Controls,
+                     k.ControlBytes);
+  Key(w, object, "code_pages");
+  Nest sets = Open(w, '[', 2);
+  for (size_t i = 0; i < k.ChoiceCount; ++i) {
+    const engine::PageChoice& c = k.Choices[i];
+    Element(w, sets);
+    Nest set = Open(w, '{', 3);
+    Key(w, set, "pages");
+    Nest pages = Open(w, '[', 4);
+    for (size_t p = 0; p < engine::CodePageCount; ++p) {
+      if ((c.Pages >> p & 1) == 0) continue;
+      Element(w, pages, 8);
+      AppendJsonString(w.Text, engine::CodePageNames[p]);
+    }
+    Close(w, pages, ']');
+    StringMember(w, set, "group", engine::LanguageGroups[c.Language]);
+    StringMember(w, set, "language", engine::LanguageCodes[c.Language]);
+    Key(w, set, "score");
+    char score[16];
+    std::snprintf(score, sizeof score, "%.4f", c.Score);
+    w.Text += score;
+    Close(w, set, '}');
+  }
+  Close(w, sets, ']');
   Close(w, object, '}');
 }
 
@@ -353,6 +440,7 @@ void AppendJsonDocument(std::string& text, const engine::CensusCounterSet& count
   // present only when its option is on, so that a document without them
   // reads as before.
   if (flags.Utf8) WriteUtf8(w, document, counters.Utf8);
+  if (flags.Kind) WriteKind(w, document, counters.Kind);
   CloseDocument(w, document);
 }
 

@@ -1,7 +1,9 @@
+#include "output/kindwords.h"
 #include "output/report.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "output/figures.h"
@@ -123,6 +125,16 @@ void WriteUtf8Verdict(platform::TextStream& stream, const engine::Utf8Verdict& v
                               " (a decoder writes one U+FFFD for each)");
 }
 
+// What the text is, with the KIND option: the report's closing lines.
+void WriteKind(platform::TextStream& stream, const engine::TextKind& kind) {
+  std::vector<std::string> lines = KindLines(kind);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Write(stream, i == 0 ? " Kind: " : "   ");
+    Write(stream, lines[i]);
+    EndLine(stream);
+  }
+}
+
 void WriteCharacterLine(const Report& r, uint8_t code) {
   int64_t c = r.Counters.CharCount[code];
   uint8_t p = PartnerTable[code];
@@ -235,6 +247,7 @@ void WriteReport(platform::TextStream& stream, const engine::CensusCounterSet& k
   }
 
   if (flags.Utf8) WriteUtf8Verdict(stream, k.Utf8);
+  if (flags.Kind) WriteKind(stream, k.Kind);
 }
 
 }  // namespace output

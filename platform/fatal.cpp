@@ -1,5 +1,7 @@
 #include "platform/fatal.h"
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,14 @@ int ErrorCodeOf(int savedErrno) {
   }
 }
 
+namespace {
+// Set once by the driver before any worker starts; read by whichever
+// thread meets the error.
+std::atomic<int> FatalExitStatus{0};
+}  // namespace
+
+void SetFatalExitStatus(int status) { FatalExitStatus.store(status); }
+
 void FatalError(int code, std::string_view where) {
   // The exit status holds only 8 bits; every code we produce is below 256,
   // but keep a failure from ever turning into 0.
@@ -67,7 +77,8 @@ void FatalError(int code, std::string_view where) {
   // Written straight to the descriptor: the report's own buffer may be what
   // failed. A failure here has nowhere left to be reported.
   WriteBestEffort(out, line, used);
-  EndProgram(code);
+  int status = FatalExitStatus.load();
+  EndProgram(status != 0 ? status : code);
 }
 
 void InstallOutOfMemoryHandler() {

@@ -26,6 +26,11 @@ inline constexpr int ErrorNoMemory = 203;  // the heap could not supply a block
 // so that a person can tell what went wrong ("write report", "read input").
 [[noreturn]] void FatalError(int code, std::string_view where);
 
+// A run whose exit status has a meaning of its own (the check's 0, 1 and
+// 2, where 1 is a finding) ends every fatal error with this status instead
+// of its error code, which the line still names. 0: the error code.
+void SetFatalExitStatus(int status);
+
 // FatalError for a failed system call: the code is errno, except that ENOSPC
 // and EDQUOT are reported as a full disk (101) and ENOMEM as 203.
 [[noreturn]] void FatalErrno(int savedErrno, std::string_view where);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/program_runner.h"
 #include "tests/scratch_dir.h"
@@ -96,6 +97,24 @@ TEST(CheckProgram, ExitStatusSaysWhatWasFound) {
   }
 }
 
+// A fatal error of the run is trouble, exit status 2, whatever its error
+// code: a full disk's 101, or a list that cannot be read.
+TEST(CheckProgram, FatalErrorsEndWithTwo) {
+  CheckTree t;
+  t.Put("crlf.txt", "a\nb\r\nc\n");
+  RunResult noList = Check(t.Dir, {"--files0-from=missing-list"});
+  EXPECT_EQ(noList.ExitCode, 2);
+  EXPECT_EQ(noList.Err, "Runtime error 002 at open file list.\r\n");
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  RunSpec spec;
+  spec.Args = {"--check", "crlf.txt"};
+  spec.WorkingDirectory = t.Dir.Path;
+  spec.StdoutPath = "/dev/full";
+  RunResult full = RunProgram(spec);
+  EXPECT_EQ(full.ExitCode, 2);
+  EXPECT_EQ(full.Err, "Runtime error 101 at write report.\r\n");
+}
+
 TEST(CheckProgram, SwitchesOfTheCheckNeedIt) {
   CheckTree t;
   t.Put("good.txt", "plain\n");
@@ -167,10 +186,11 @@ TEST(CheckProgram, AFileBelowADirectoryWithoutRulesStillFindsItsOwn) {
 TEST(CheckProgram, MalformedEditorConfigIsAFileNotChecked) {
   CheckTree t("root = true\n[*\n");
   t.Put("a.txt", "x\n");
-  RunResult r = Check(t.Dir, {"a.txt"});
+  RunResult r = Check(t.Dir, {"a.txt", "missing.txt"}, {"QUILVEN_THREADS=1"});
   EXPECT_EQ(r.ExitCode, 2);
-  EXPECT_NE(r.Err.find("a.txt: "), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find(".editorconfig:2: malformed .editorconfig"), std::string::npos) << r.Err;
+  std::string malformed = "quilven: a.txt: " + t.Dir.Path + "/.editorconfig:2: malformed .editorconfig\n";
+  // Each file's own reason: the next one's is not the last one's.
+  EXPECT_EQ(r.Err, malformed + "quilven: missing.txt: No such file or directory\n");
 }
 
 // Files of every size and fault, some missing and some binary, checked on

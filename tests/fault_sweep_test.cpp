@@ -498,6 +498,8 @@ const std::vector<std::string> NoFailingIo{
     "strlen", "__errno_location", "__libc_start_main", "__cxa_atexit", "__cxa_finalize",
     "__cxa_begin_catch", "__cxa_end_catch", "__cxa_rethrow", "__gxx_personality_v0",
     "_Unwind_Resume", "__gmon_start__", "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable",
+    // The text's kind turns its log-likelihoods into shares.
+    "exp",
     // The processor's features as the C library found them at start.
     "__x86_get_cpuid_feature_leaf",
     // The EditorConfig library of the check: the .editorconfig files are

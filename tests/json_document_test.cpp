@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "census/census.h"
 #include "output/json.h"
@@ -84,6 +85,24 @@ TEST(JsonString, ReadsBackAsTheTextWithInvalidBytesReplaced) {
 TEST(JsonString, HexGivesTheExactBytes) {
   EXPECT_EQ(output::HexOfBytes(std::string("\x00\x7F\x80\xFF/a", 6)), "007f80ff2f61");
   EXPECT_EQ(output::HexOfBytes(""), "");
+}
+
+// Every width of a count, each next to those one below and one above it, in
+// both layouts.
+TEST(JsonDocument, CountsOfEveryWidthReadBack) {
+  engine::CensusCounterSet counters;
+  std::vector<int64_t> widths;
+  for (int64_t power = 1;; power *= 10) {
+    for (int64_t count : {power - 1, power, power + 1}) widths.push_back(count);
+    if (power == 1'000'000'000'000'000'000) break;  // the last power of ten below 2^63
+  }
+  for (size_t v = 0; v < 256; ++v) counters.CharCount[v] = widths[v % widths.size()];
+  for (auto layout : {output::JsonLayout::Indented, output::JsonLayout::OneLine}) {
+    json doc = json::parse(output::JsonDocument(counters, output::OptionFlagSet{}, {"/x", false}, layout));
+    for (size_t v = 0; v < 256; ++v) {
+      ASSERT_EQ(doc["byte_counts"][v].get<int64_t>(), counters.CharCount[v]) << v;
+    }
+  }
 }
 
 TEST(JsonDocument, CountsAreExactAtAnySize) {

@@ -14,3 +14,10 @@ if(QUILVEN_PYTHON3 AND NOT CMAKE_CROSSCOMPILING)
             --check ${CMAKE_SOURCE_DIR}/engine/codepage_profiles.inc)
   set_tests_properties(CodePageProfiles.RemadeByteForByte PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# The option in the built program.
+add_executable(textkind_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/textkind_program_test.cpp)
+target_link_libraries(textkind_program_tests PRIVATE census_test_support quilven_test_runner
+  GTest::gtest_main)
+add_dependencies(textkind_program_tests quilven)
+gtest_discover_tests(textkind_program_tests)

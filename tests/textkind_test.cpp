@@ -26,10 +26,11 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// The kind of the input summarised in pieces cut at the given places.
+// The kind of the input summarised in pieces cut at the given places, as the
+// program asks for it: the UTF-8 verdict only as far as its first fault.
 TextKind KindOf(const Bytes& input, const std::vector<size_t>& cuts = {}) {
   engine::RangeSummariser s;
-  engine::StartSummary(s, false, true, true);
+  engine::StartSummary(s, false, false, true);
   size_t from = 0;
   for (size_t cut : cuts) {
     engine::FeedSummary(s, std::span<const uint8_t>(input).subspan(from, cut - from));
@@ -50,7 +51,7 @@ TextKind KindOfRanges(const Bytes& input, const std::vector<size_t>& cuts) {
   for (size_t cut : ends) {
     engine::AppendRange(joined, engine::SummariseRange(
                                     std::span<const uint8_t>(input).subspan(from, cut - from),
-                                    false, true, true));
+                                    false, false, true));
     from = cut;
   }
   auto counts = engine::CountersOf(joined).CharCount;
@@ -179,7 +180,7 @@ TEST(TextKind, CutOrIllFormedUnicodeIsBinaryAtItsFirstNul) {
   Bytes cut16mark = Utf16(Sample, true, true);
   cut16mark.pop_back();
   Bytes cut32 = Utf32(Sample, false, false);
-  cut32.resize(cut32.size() - 2);
+  cut32.erase(cut32.end() - 2, cut32.end());
   struct Case {
     const char* Name;
     Bytes Input;

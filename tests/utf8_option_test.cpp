@@ -27,13 +27,17 @@ std::string ValuesAfter(const std::string& text) {
 
 TEST(Utf8Option, ReadLikeTheOthers) {
   const std::string off = "ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF ";
-  EXPECT_EQ(ValuesAfter(""), off + "UTF8~OFF ");
+  EXPECT_EQ(ValuesAfter(""), off + "UTF8~OFF KIND~OFF ");
   for (const char* on : {"/U", "/UTF8:ON", "/utf8", "/Ut:on", "/UTF8:"})
-    EXPECT_EQ(ValuesAfter(on), off + "UTF8=ON ") << on;
-  EXPECT_EQ(ValuesAfter("/u:off"), off + "UTF8=OFF ");
-  EXPECT_EQ(ValuesAfter("/U/UTF8:OFF"), off + "UTF8=OFF ");
+    EXPECT_EQ(ValuesAfter(on), off + "UTF8=ON KIND~OFF ") << on;
+  EXPECT_EQ(ValuesAfter("/u:off"), off + "UTF8=OFF KIND~OFF ");
+  EXPECT_EQ(ValuesAfter("/U/UTF8:OFF"), off + "UTF8=OFF KIND~OFF ");
   EXPECT_EQ(ValuesAfter("/t/u/e:on"),
-            "ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8=ON ");
+            "ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8=ON KIND~OFF ");
+  // The text's kind, K, in the same way.
+  for (const char* on : {"/K", "/KIND:ON", "/kind", "/Ki:on", "/KIND:"})
+    EXPECT_EQ(ValuesAfter(on), off + "UTF8~OFF KIND=ON ") << on;
+  EXPECT_EQ(ValuesAfter("/k/k:off"), off + "UTF8~OFF KIND=OFF ");
 }
 
 // Every beginning of every name means what it meant with five options.
@@ -53,7 +57,7 @@ TEST(Utf8Option, AbbreviationsOfTheOthersStay) {
       int16_t before = params::FindOption(prefix);
       params::ParseOptions("", six.data(), census::OptionCount);
       int16_t now = params::FindOption(prefix);
-      EXPECT_EQ(now, d.Name == "UTF8" ? 6 : before) << prefix;
+      EXPECT_EQ(now, d.Name == "UTF8" ? 6 : d.Name == "KIND" ? 7 : before) << prefix;
     }
   }
 }
@@ -68,6 +72,8 @@ TEST(Utf8Option, BadValuesGetTheUsualMessages) {
       {"/utf8:1", "Illegal ON/OFF option: /UTF8:1"},
       {"/UTF9", " Option not found:  /UTF9"},
       {"/UTF8X", " Option not found:  /UTF8X"},
+      {"/K:yes", "Illegal ON/OFF option: /KIND:yes"},
+      {"/KINDS", " Option not found:  /KINDS"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.Text);
