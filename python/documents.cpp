@@ -21,13 +21,14 @@ struct OptionKeyword {
 
 // The report options, named as the document's "options" names them. Bit i
 // of FlagBits is option i: a new option is added at the end.
-constexpr std::array<OptionKeyword, 6> OptionKeywords{{
+constexpr std::array<OptionKeyword, 7> OptionKeywords{{
     {"esclist", &Flags::EscList},
     {"details", &Flags::Details},
     {"c1", &Flags::C1},
     {"sub", &Flags::Sub},
     {"total", &Flags::Total},
     {"utf8", &Flags::Utf8},
+    {"kind", &Flags::Kind},
 }};
 
 const OptionKeyword* FindKeyword(const std::string& name) {

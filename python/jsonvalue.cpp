@@ -100,13 +100,20 @@ PyObject* String(Reader& r) {
   return PyUnicode_DecodeUTF8(r.Text.data(), static_cast<Py_ssize_t>(r.Text.size()), "strict");
 }
 
+// An integer as int, a number with a fraction or an exponent as float,
+// both rounded as Python's json rounds them (correctly).
 PyObject* Number(Reader& r) {
   int64_t value = 0;
   auto [end, error] = std::from_chars(r.At, r.End, value);
-  if (error != std::errc()) return Refuse("a number out of range");
-  if (end < r.End && (*end == '.' || *end == 'e' || *end == 'E')) return Refuse("a fraction");
-  r.At = end;
-  return PyLong_FromLongLong(value);
+  if (error == std::errc() && !(end < r.End && (*end == '.' || *end == 'e' || *end == 'E'))) {
+    r.At = end;
+    return PyLong_FromLongLong(value);
+  }
+  double real = 0;
+  auto [realEnd, realError] = std::from_chars(r.At, r.End, real);
+  if (realError != std::errc()) return Refuse("a number out of range");
+  r.At = realEnd;
+  return PyFloat_FromDouble(real);
 }
 
 PyObject* Literal(Reader& r, std::string_view word, PyObject* value) {

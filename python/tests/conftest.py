@@ -13,7 +13,8 @@ PROGRAM = os.environ.get("QUILVEN_PROGRAM", "quilven")
 BENCHGEN = os.environ.get("QUILVEN_BENCHGEN")
 
 # The program's switches of the report options, by the module's keywords.
-SWITCHES = {"esclist": "/E", "details": "/D", "c1": "/C", "sub": "/S", "total": "/T", "utf8": "/U"}
+SWITCHES = {"esclist": "/E", "details": "/D", "c1": "/C", "sub": "/S", "total": "/T", "utf8": "/U",
+            "kind": "/K"}
 
 
 def program_switches(options):

@@ -32,6 +32,9 @@ CRAFTED = {
     "crlf_at_edges": b"".join(b"y" * (edge - 1 - (i % 2)) + b"\r\n" for i, edge in enumerate(EDGES)),
     "utf8_across_edges": b"".join(b"z" * (edge - 2) + "€".encode() for edge in EDGES),
     "esc_across_edges": b"".join(b"w" * (edge - 1) + b"\x1b\x1b\x1bE" for edge in EDGES),
+    "utf16le_long": "line é\r\n".encode("utf-16-le") * 70000,
+    "utf32be": "abc ø\n".encode("utf-32-be") * 20,
+    "binary": bytes(range(256)) * 4,
 }
 
 OPTION_SETS = [
@@ -39,6 +42,7 @@ OPTION_SETS = [
     {"utf8": True},
     {"sub": True, "utf8": True},
     {"esclist": True, "details": False, "c1": True, "total": True},
+    {"kind": True, "utf8": True},
 ]
 
 
@@ -104,7 +108,7 @@ def test_benchmark_kinds_on_the_workers(tmp_path, benchgen, kind, monkeypatch):
     path = tmp_path / kind
     os.spawnv(os.P_WAIT, benchgen, [benchgen, kind, "6", os.fspath(path)])
     data = path.read_bytes()
-    for options in ({}, {"sub": True, "utf8": True}):
+    for options in ({}, {"sub": True, "utf8": True}, {"kind": True}):
         expected = program_json(path, options)
         assert quilven.census(path, **options) == expected
         assert quilven.census(data, **options) == with_input_none(expected)

@@ -14,7 +14,8 @@ from conftest import seeded_cases
 # continuations, and plain letters.
 ALPHABET = b"\r\n\x1a\x1b\xc3\xa6\xe2\x82\xac\xf0\x9f\x80\xbf\xef\xbb\xed\xa0 aZ\x00\x85"
 
-OPTION_SETS = [{}, {"utf8": True}, {"sub": True}, {"sub": True, "utf8": True}]
+OPTION_SETS = [{}, {"utf8": True}, {"sub": True}, {"sub": True, "utf8": True},
+               {"kind": True, "utf8": True}]
 
 
 def random_bytes(rng):
