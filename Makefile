@@ -40,6 +40,7 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
 	bash bench/utf8.sh $(BUILD)
+	bash bench/where.sh $(BUILD)
 	bash bench/manyfiles.sh $(BUILD)
 	bash bench/check.sh $(BUILD)
 	bash bench/treewalk.sh $(BUILD)

@@ -4,7 +4,8 @@
 // sequences), ascii (the same without the national letters), utf8 (CR-LF
 // lines of words, a third of the letters beyond ASCII, valid UTF-8 to the
 // end), esctext (short CR-LF lines of a few words, about one ESC every 30
-// bytes), escx ("ESC x" repeated), escE ("ESC E" repeated), escrandom (ESC
+// bytes), plain (LF lines of ASCII words, nothing else: text in which none
+// of the kinds of /WHERE occurs), escx ("ESC x" repeated), escE ("ESC E" repeated), escrandom (ESC
 // and a random byte, repeated), random, onebyte, lf, longlines (lines of
 // about 1 MiB).
 #include <cstdint>
@@ -68,6 +69,18 @@ void AppendLine(std::string& out, bool asciiOnly = false) {
   out += "\r\n";
 }
 
+// LF lines of lower-case words and punctuation.
+void AppendPlainLine(std::string& out) {
+  size_t words = 1 + Below(13);
+  for (size_t w = 0; w < words; ++w) {
+    if (w > 0) out += ' ';
+    size_t letters = 1 + Below(9);
+    for (size_t i = 0; i < letters; ++i) out += static_cast<char>('a' + Below(26));
+    if (Below(8) == 0) out += ",.;:!?"[Below(6)];
+  }
+  out += '\n';
+}
+
 // A few words a line, most of them after an ESC sequence.
 void AppendEscLine(std::string& out) {
   size_t words = 3 + Below(5);
@@ -104,6 +117,8 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
         AppendLine(carry, true);
       } else if (kind == "utf8") {
         AppendUtf8Line(carry);
+      } else if (kind == "plain") {
+        AppendPlainLine(carry);
       } else if (kind == "esctext") {
         AppendEscLine(carry);
       } else {
@@ -125,7 +140,7 @@ void Fill(const std::string& kind, std::vector<uint8_t>& chunk, std::string& car
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr,
-                 "usage: %s text|ascii|utf8|esctext|escx|escE|escrandom|random|onebyte|lf|longlines MIB FILE\n",
+                 "usage: %s text|ascii|utf8|plain|esctext|escx|escE|escrandom|random|onebyte|lf|longlines MIB FILE\n",
                  argv[0]);
     return 2;
   }

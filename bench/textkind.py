@@ -262,17 +262,19 @@ def run_each(command, files, parse):
 
 
 def quilven_answer(out, _path):
-    # The last line of the report: "Text kind: NAME ..." (see the manual).
-    for line in out.splitlines():
-        if line.startswith("Text kind"):
-            words = line.split(":", 1)[1].split()
-            if not words:
-                return None
-            if words[0] == "single-byte":
-                return words[1] if len(words) > 1 else None
-            if words[0] == "utf-8" and "mark" in line:
-                return "utf-8-sig"
-            return words[0]
+    # The report's closing lines (see the manual, THE TEXT'S KIND).
+    lines = out.splitlines()
+    for i, line in enumerate(lines):
+        if not line.startswith(" Kind: "):
+            continue
+        words = line[len(" Kind: "):].replace(",", " ").replace(":", " ").split()
+        if not words:
+            return None
+        if words[0] == "single-byte":
+            return lines[i + 1].split()[0].rstrip(":") if i + 1 < len(lines) else None
+        if words[0] == "utf-8" and "mark" in line:
+            return "utf-8-sig"
+        return words[0]
     return None
 
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 #include "census/driver.h"
 #include "census/filecensus.h"
@@ -147,7 +148,7 @@ bool CountOnWorkersIfLarge(FileCensus& census, int64_t size, int64_t position) {
 
 }  // namespace
 
-void RunCensus() {
+void RunCensus(engine::FilePlaces* places) {
   InputReaderState& r = InputReader;
   int64_t size = r.FillsBlocks ? platform::RegularFileSize(r.Fd) : -1;
   int64_t position = r.FillsBlocks ? platform::FilePosition(r.Fd) : -1;
@@ -159,6 +160,7 @@ void RunCensus() {
   if (!FileCensusStopped(census) && CountOnWorkersIfLarge(census, size, position))
     FeedRestOfStream(census, FileCensusLength(census));
   CensusCounters = FinishFileCensus(census);
+  if (places != nullptr) *places = std::move(census.Places);
   platform::EndProgress();
   r.Filled = r.Position = 0;
 }

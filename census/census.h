@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/counters.h"
+#include "engine/places.h"
 
 namespace census {
 
@@ -31,8 +32,8 @@ void TakeBytes(size_t count);
 
 // Reads the whole input (up to the first SUB when the Sub flag is set) and
 // fills CensusCounters; with the Utf8 flag their verdict on the bytes read
-// too.
-void RunCensus();
+// too; with the Where flag the places, into places.
+void RunCensus(engine::FilePlaces* places = nullptr);
 
 // The input's path as the report's header writes it. The current directory
 // is asked for here, once the input is open.

@@ -28,22 +28,6 @@ std::vector<std::string> GivenNames(std::span<const std::string> rest) {
   return names;
 }
 
-// The places kept of each kind: 1 to a million.
-size_t PlacesWanted(const GivenSwitches& given) {
-  if (!given.PlacesGiven) return 1;
-  const std::string& k = given.Places;
-  size_t value = 0;
-  bool digits = !k.empty() && k.size() <= 7;
-  for (char c : k) {
-    if (c < '0' || c > '9') digits = false;
-    if (digits) value = value * 10 + static_cast<size_t>(c - '0');
-  }
-  if (!digits || value < 1 || value > 1000000) {
-    params::ReportParamError("--places= must be a number from 1 to 1000000: " + k);
-  }
-  return value;
-}
-
 }  // namespace
 
 CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& given) {
@@ -61,7 +45,7 @@ CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& gi
     if (!rules.Error.empty()) params::ReportParamError("--rules=: " + rules.Error);
     run.Settings.CommandLine = rules.Rules;
   }
-  run.Settings.PerRule = PlacesWanted(given);
+  run.Settings.PerRule = static_cast<size_t>(PlaceCountOf(given));
   run.Settings.EditorConfig = !given.NoEditorConfig;
   run.Settings.Json = given.Json;
   std::vector<std::string> names = GivenNames(rest);

@@ -20,6 +20,7 @@ std::array<params::ParamDescriptor, OptionCount> OptionTable{{
     {params::OnOff, false, "TOTAL", 0, "OFF"},
     {params::OnOff, false, "UTF8", 0, "OFF"},
     {params::OnOff, false, "KIND", 0, "OFF"},
+    {params::OnOff, false, "WHERE", 0, "OFF"},
 }};
 
 }  // namespace census

@@ -15,6 +15,7 @@
 #include "output/bytemap.h"
 #include "output/figures.h"
 #include "output/json.h"
+#include "output/places.h"
 #include "output/report.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -33,7 +34,14 @@ platform::TextStream ReportOutput;
 namespace {
 
 enum OptionIndex {
-  EscListOption, DetailsOption, C1Option, SubOption, TotalOption, Utf8Option, KindOption,
+  EscListOption,
+  DetailsOption,
+  C1Option,
+  SubOption,
+  TotalOption,
+  Utf8Option,
+  KindOption,
+  WhereOption
 };
 
 bool IsOn(OptionIndex option) { return OptionTable[option].Value == "ON"; }
@@ -70,11 +78,20 @@ void WriteVersion() {
   if (code != 0) platform::FatalError(code, "write version");
 }
 
+// The input as the places name it: as it was typed, as compilers and grep
+// name theirs.
+std::string PlaceName() { return InputName.empty() ? "(standard input)" : InputName; }
+
 void WriteTextReport() {
   output::WriteHeader(ReportOutput, InputPathText());
   output::BuildCharNameTable(OptionFlags.C1);
-  RunCensus();
+  engine::FilePlaces places;
+  RunCensus(OptionFlags.Where ? &places : nullptr);
   output::WriteReport(ReportOutput, CensusCounters, OptionFlags);
+  if (OptionFlags.Where) {
+    engine::PlaceSettings settings{OptionFlags.PlaceLimit, OptionFlags.MaxLine, OptionFlags.Utf8};
+    output::WritePlaces(ReportOutput, places, settings, PlaceName());
+  }
 }
 
 // The document is written only once the census is complete, so a run that
@@ -83,7 +100,9 @@ void WriteJsonReport() {
   // The path is made where the header would be written, so that a failure
   // to name it ends the run at the same point.
   output::JsonInput input{InputPathText(), InputName.empty()};
-  RunCensus();
+  engine::FilePlaces places;
+  RunCensus(OptionFlags.Where ? &places : nullptr);
+  input.Places = &places;
   platform::StreamWrite(ReportOutput, output::JsonDocument(CensusCounters, OptionFlags, input));
 }
 
@@ -131,16 +150,18 @@ ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
   GivenSwitches given;
   std::vector<std::string> rest = TakeOwnSwitches(args, given);
   if (given.Check) {
+    if (given.MaxLineGiven) {
+      params::ErrorPrefix = "Parameters: ";
+      params::ReportParamError("--max-line= goes with /WHERE");
+    }
     check = TakeCheckRun(rest, given);
     ChooseWorkers();
     platform::StreamCreate(ReportOutput, "");
     return ReportForm::Check;
   }
-  if (given.RulesGiven || given.NoEditorConfig || given.PlacesGiven) {
+  if (given.RulesGiven || given.NoEditorConfig) {
     params::ErrorPrefix = "Parameters: ";
-    params::ReportParamError(std::string(given.RulesGiven       ? "--rules="
-                                         : given.NoEditorConfig ? "--no-editorconfig"
-                                                                : "--places=") +
+    params::ReportParamError(std::string(given.RulesGiven ? "--rules=" : "--no-editorconfig") +
                              " goes with --check");
   }
   bool json = given.Json;
@@ -159,6 +180,12 @@ ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
   OptionFlags.Total = IsOn(TotalOption);
   OptionFlags.Utf8 = IsOn(Utf8Option);
   OptionFlags.Kind = IsOn(KindOption);
+  OptionFlags.Where = IsOn(WhereOption);
+  if (!OptionFlags.Where && (given.PlacesGiven || given.MaxLineGiven))
+    params::ReportParamError(given.PlacesGiven ? "--places= goes with --check or /WHERE"
+                                               : "--max-line= goes with /WHERE");
+  OptionFlags.PlaceLimit = PlaceCountOf(given);
+  OptionFlags.MaxLine = MaxLineOf(given);
 
   if (given.FileList) {
     // The list is opened by the run itself, read only, once the workers

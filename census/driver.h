@@ -24,7 +24,7 @@ extern platform::TextStream ReportOutput;
 
 // The program's command-line declaration with its defaults.
 inline constexpr int16_t ParamCount = 2;
-inline constexpr int16_t OptionCount = 7;
+inline constexpr int16_t OptionCount = 8;
 extern std::array<params::ParamDescriptor, ParamCount> ParamTable;
 extern std::array<params::ParamDescriptor, OptionCount> OptionTable;
 

@@ -1,6 +1,7 @@
 #include "census/filecensus.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "census/census.h"
 #include "census/parallel.h"
@@ -23,6 +24,10 @@ int64_t BytesAfterFirstBlock(int64_t size) {
 
 void StartFileCensus(FileCensus& census, const output::OptionFlagSet& flags) {
   engine::StartSummary(census.Fold, flags.Sub, flags.Utf8, flags.Kind);
+  census.Where = flags.Where;
+  if (!flags.Where) return;
+  census.PlaceSettings = {flags.PlaceLimit, flags.MaxLine, flags.Utf8};
+  engine::StartPlaces(census.Fold, census.PlaceSettings, true);
 }
 
 namespace {
@@ -42,9 +47,14 @@ LargeStep CountOnWorkers(FileCensus& census, int fd, int64_t from, int64_t to, i
   if (watch.Asked) abandon = watch.Asked;
   ParallelOutcome out =
       CountInParallel(fd, from, to, fold.StopAtSub, doneBefore, fold.JudgeUtf8, abandon, workers,
-                      fold.PlaceZeros);
+                      fold.PlaceZeros, census.Where ? &census.PlaceSettings : nullptr);
   LargeStep step{.Ran = out.Ran, .Error = out.Error, .ReadRest = out.ReachedEnd};
   if (!out.Ran || out.Error != 0 || StopWanted(watch)) return step;
+  if (engine::PlacesWantBytesBeyond(census.Fold)) {
+    // The line in progress before the workers' bytes goes on into them.
+    std::vector<uint8_t> buffer(size_t{64} << 10);
+    FeedPlacesBeyondRange(census.Fold, fd, from, buffer);
+  }
   engine::AppendSummary(census.Fold, out.Summary);
   step.End = from + out.Summary.Length;
   return step;
@@ -89,6 +99,7 @@ engine::CensusCounterSet FinishFileCensus(FileCensus& census) {
     counters.Kind = engine::JudgeTextKind(counters.CharCount, whole.Zeros,
                                           engine::FinishVerdict(whole.Utf8, counters.CharCount));
   }
+  if (census.Where) census.Places = engine::PlacesOf(whole.Places, whole.Length, counters);
   return counters;
 }
 

@@ -37,6 +37,11 @@ int64_t BytesAfterFirstBlock(int64_t size);
 
 struct FileCensus {
   engine::RangeSummariser Fold;  // with the options of the SUB stop and the UTF-8 verdict
+  // With the WHERE option: the settings of the places and, once finished,
+  // the places.
+  bool Where = false;
+  engine::PlaceSettings PlaceSettings;
+  engine::FilePlaces Places;
 };
 
 void StartFileCensus(FileCensus& census, const output::OptionFlagSet& flags);
@@ -113,7 +118,8 @@ int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer);
 int CountLargeFile(FileCensus& census, int fd, int64_t size, std::span<uint8_t> buffer,
                    int64_t doneBefore, const StopWatch& watch = {}, int workers = 0);
 
-// The counters of everything counted; with the UTF8 option their verdict.
+// The counters of everything counted; with the UTF8 option their verdict;
+// with the WHERE option the places, in census.Places.
 engine::CensusCounterSet FinishFileCensus(FileCensus& census);
 
 // The input's path as the header writes it, for the file of that name open

@@ -74,7 +74,7 @@ void FinishJob(FileJob& job, FileCensus& census, int fd, const RunSettings& s) {
   const std::string& name = job.Name.Text;
   if (s.Json) {
     output::JsonInput input{HeaderPath(name, fd, s.HaveDirectory ? &s.CurrentDirectory : nullptr),
-                            false};
+                            false, &census.Places};
     output::AppendJsonDocument(job.Output, counters, s.Flags, input, output::JsonLayout::OneLine);
   } else if (s.OutAtTerminal) {
     output::AppendFileLine(job.Output, job.Figures, s.Flags, platform::VisibleText(name));

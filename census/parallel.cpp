@@ -50,6 +50,7 @@ struct WorkShared {
   bool StopAtSub = false;
   bool JudgeUtf8 = false;
   bool PlaceZeros = false;
+  const engine::PlaceSettings* Places = nullptr;
   std::vector<Range>& Ranges;
   std::atomic<size_t> Next{0};
   // Ranges after this one are not wanted: an earlier one holds the SUB of
@@ -77,6 +78,7 @@ void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   Range& r = s.Ranges[i];
   engine::RangeSummariser summariser;
   engine::StartSummary(summariser, s.StopAtSub, s.JudgeUtf8, s.PlaceZeros);
+  if (s.Places != nullptr) engine::StartPlaces(summariser, *s.Places, false);
   bool dropped = false;
   int64_t at = r.From;
   r.Error = FeedReads(summariser, buffer, [&](std::span<uint8_t> into) -> long {
@@ -97,6 +99,7 @@ void CountRange(WorkShared& s, size_t i, std::span<uint8_t> buffer) {
   });
   if (dropped) return;
   if (engine::SummaryStopped(summariser)) LowerCutoff(s, i);
+  if (r.Error == 0 && at == r.To) FeedPlacesBeyondRange(summariser, s.Fd, r.To, buffer);
   r.Summary = engine::FinishSummary(summariser);
   r.Finished = true;
 }
@@ -169,10 +172,22 @@ ParallelOutcome JoinRanges(const std::vector<Range>& ranges) {
 
 }  // namespace
 
+void FeedPlacesBeyondRange(engine::RangeSummariser& summariser, int fd, int64_t at,
+                           std::span<uint8_t> buffer) {
+  size_t size = std::min<size_t>(4096, buffer.size());
+  while (engine::PlacesWantBytesBeyond(summariser)) {
+    long n = platform::ReadAt(fd, buffer.data(), size, at);
+    if (n <= 0) return;
+    engine::FeedPlacesBeyond(summariser, buffer.first(static_cast<size_t>(n)));
+    at += n;
+    size = std::min(size * 2, buffer.size());
+  }
+}
+
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
                                 int64_t doneBefore, bool judgeUtf8,
                                 const std::function<bool()>& abandon, int workers,
-                                bool placeZeros) {
+                                bool placeZeros, const engine::PlaceSettings* places) {
   if (workers == 0) workers = Parallel.Workers;
   // Everything is allocated before the first worker starts: running out of
   // memory is then the main thread's fatal error with no worker running.
@@ -184,6 +199,7 @@ ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub
                .StopAtSub = stopAtSub,
                .JudgeUtf8 = judgeUtf8,
                .PlaceZeros = placeZeros,
+               .Places = places,
                .Ranges = ranges};
   s.Cutoff = ranges.size();
 

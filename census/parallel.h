@@ -57,10 +57,20 @@ struct ParallelOutcome {
 // zero bytes (the text's kind). abandon: asked on the calling
 // thread a few times a second in place of Ctrl-C, by a caller that watches
 // for signals of its own (the Python module); true gives the census up as
-// Ctrl-C does. workers: how many (0: Parallel.Workers).
+// Ctrl-C does. workers: how many (0: Parallel.Workers). places: the
+// summaries carry the places too (each range then reads on past its end to
+// the end of its last line).
 ParallelOutcome CountInParallel(int fd, int64_t from, int64_t to, bool stopAtSub,
                                 int64_t doneBefore, bool judgeUtf8 = false,
                                 const std::function<bool()>& abandon = {}, int workers = 0,
-                                bool placeZeros = false);
+                                bool placeZeros = false,
+                                const engine::PlaceSettings* places = nullptr);
+
+// Feeds the summariser the bytes of fd from `at` on that its places want
+// beyond its range (the rest of its last line), with positional reads into
+// buffer: a few KiB first, as a line mostly ends soon. A failed read ends
+// it: the range that counts those bytes meets the failure itself.
+void FeedPlacesBeyondRange(engine::RangeSummariser& summariser, int fd, int64_t at,
+                           std::span<uint8_t> buffer);
 
 }  // namespace census

@@ -4,7 +4,7 @@
 
 namespace census {
 
-const std::array<KnownSwitch, 10> KnownSwitches{{
+const std::array<KnownSwitch, 11> KnownSwitches{{
     {"--json", false, [](GivenSwitches& g, std::string_view) { g.Json = true; }},
     {"--map", false, [](GivenSwitches& g, std::string_view) { g.Map = true; }},
     {"--files0-from=", false,
@@ -22,6 +22,11 @@ const std::array<KnownSwitch, 10> KnownSwitches{{
      [](GivenSwitches& g, std::string_view k) {
        g.PlacesGiven = true;
        g.Places = k;
+     }},
+    {"--max-line=", false,
+     [](GivenSwitches& g, std::string_view n) {
+       g.MaxLineGiven = true;
+       g.MaxLine = n;
      }},
     {"--no-editorconfig", false, [](GivenSwitches& g, std::string_view) { g.NoEditorConfig = true; }},
     {"--help", true, nullptr},
@@ -47,7 +52,31 @@ const KnownSwitch* FindSwitch(std::string_view arg, std::string_view& value) {
   params::ReportParamError(why + arg);
 }
 
+// Decimal digits alone, from low to high; a parameter error otherwise.
+int64_t NumberOf(const std::string& switchName, const std::string& text, int64_t low, int64_t high) {
+  int64_t value = 0;
+  bool digits = !text.empty() && text.size() <= 10;
+  for (char c : text) {
+    if (c < '0' || c > '9') digits = false;
+    if (digits) value = value * 10 + (c - '0');
+  }
+  if (!digits || value < low || value > high) {
+    params::ErrorPrefix = "Parameters: ";
+    params::ReportParamError(switchName + " must be a number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ": " + text);
+  }
+  return value;
+}
+
 }  // namespace
+
+int64_t PlaceCountOf(const GivenSwitches& given) {
+  return given.PlacesGiven ? NumberOf("--places=", given.Places, 1, 1000000) : 1;
+}
+
+int64_t MaxLineOf(const GivenSwitches& given) {
+  return given.MaxLineGiven ? NumberOf("--max-line=", given.MaxLine, 1, 1000000000) : -1;
+}
 
 std::vector<std::string> TakeOwnSwitches(std::span<const std::string> args, GivenSwitches& given) {
   std::vector<std::string> rest;

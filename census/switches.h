@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct GivenSwitches {
   bool NoEditorConfig = false;  // the command line's and the default rules alone
   bool PlacesGiven = false;     // --places=K: the places kept of each kind
   std::string Places;
+  bool MaxLineGiven = false;    // --max-line=N: the limit of a long line (WHERE)
+  std::string MaxLine;
 };
 
 struct KnownSwitch {
@@ -35,7 +38,13 @@ struct KnownSwitch {
   void (*Take)(GivenSwitches& given, std::string_view value);  // null for Alone ones
 };
 
-extern const std::array<KnownSwitch, 10> KnownSwitches;
+extern const std::array<KnownSwitch, 11> KnownSwitches;
+
+// The number of --places=K (1 where it is not given), of the check and of
+// the WHERE option; any other value than 1 to 1000000 is a parameter error.
+int64_t PlaceCountOf(const GivenSwitches& given);
+// The limit of --max-line=N (-1 where it is not given), 1 to 1000000000.
+int64_t MaxLineOf(const GivenSwitches& given);
 
 // The arguments without the switches before the first "--", which stays in
 // for the parser. The first argument beginning with "-" that is no known

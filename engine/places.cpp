@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "engine/counters.h"
 #include "engine/utf8sequence.h"
@@ -330,6 +331,88 @@ uint64_t PlainChunks(const uint8_t* p, size_t chunks, size_t size, bool special)
   last[ChunkSize] = 'x';
   return plain | plainOf(last.data(), 1) << (chunks - 1);
 }
+
+// The chunks of text with CR, HT, controls or bytes above 127: quiet where
+// nothing in them is wanted. What is wanted is said per batch.
+struct Wants {
+  bool High = false;  // bytes above 127 (their places, or the UTF-8 faults')
+  bool CrLf = false, LoneCr = false, LoneLf = false;
+  // The wanted bytes by their nibbles: a byte is wanted where the entry of
+  // its low nibble and that of its high nibble share a bit.
+  std::array<uint8_t, 16> Low{}, High4{};
+};
+
+struct RichMasks {
+  uint64_t Lf = 0, White = 0, High = 0;
+};
+
+__attribute__((target("avx2"))) inline __m256i Equal(__m256i a, uint8_t b) {
+  return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(b)));
+}
+
+__attribute__((target("avx2"))) inline uint32_t RichBad(__m256i v, __m256i next, const Wants& w,
+                                                        __m256i lowTable, __m256i highTable,
+                                                        uint32_t& lf, uint32_t& white,
+                                                        uint32_t& high) {
+  __m256i l = Equal(v, LF), c = Equal(v, CR), nl = Equal(next, LF), nc = Equal(next, CR);
+  __m256i ht = Equal(v, HT);
+  __m256i from11 = _mm256_sub_epi8(v, _mm256_set1_epi8(VT));
+  __m256i vtff = _mm256_cmpeq_epi8(_mm256_min_epu8(from11, _mm256_set1_epi8(1)), from11);
+  __m256i ws = _mm256_or_si256(_mm256_or_si256(Equal(v, Blank), ht), vtff);
+  __m256i nextIndent = _mm256_or_si256(Equal(next, Blank), Equal(next, HT));
+  // A blank before a line end, an indented line.
+  __m256i bad = _mm256_or_si256(_mm256_and_si256(ws, _mm256_or_si256(nl, nc)),
+                                _mm256_and_si256(l, nextIndent));
+  if (w.LoneCr) bad = _mm256_or_si256(bad, _mm256_andnot_si256(nl, c));
+  if (w.CrLf) bad = _mm256_or_si256(bad, c);
+  __m256i nibble = _mm256_set1_epi8(0x0F);
+  __m256i byLow = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(v, nibble));
+  __m256i byHigh = _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+  __m256i wanted = _mm256_and_si256(byLow, byHigh);
+  bad = _mm256_or_si256(bad, _mm256_andnot_si256(Equal(wanted, 0), _mm256_set1_epi8(-1)));
+  lf = static_cast<uint32_t>(_mm256_movemask_epi8(l));
+  white = static_cast<uint32_t>(_mm256_movemask_epi8(ws));
+  high = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+  uint32_t result = static_cast<uint32_t>(_mm256_movemask_epi8(bad));
+  if (w.LoneLf) {
+    // An LF after anything but CR, seen from the byte before it (an LF that
+    // begins the chunk is judged by the state the chunk before leaves).
+    result |= static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(c, nl)));
+  }
+  return result;
+}
+
+__attribute__((target("avx2"))) uint64_t Avx2Rich(const uint8_t* p, size_t chunks, const Wants& w,
+                                                  RichMasks* out) {
+  const __m256i lowTable = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.Low.data())));
+  const __m256i highTable = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.High4.data())));
+  uint64_t plain = 0;
+  for (size_t c = 0; c < chunks; ++c) {
+    const auto* q = reinterpret_cast<const __m256i*>(p + c * ChunkSize);
+    const auto* next = reinterpret_cast<const __m256i*>(p + c * ChunkSize + 1);
+    uint32_t lf0, lf1, white0, white1, high0, high1;
+    uint32_t bad0 = RichBad(_mm256_loadu_si256(q), _mm256_loadu_si256(next), w, lowTable,
+                            highTable, lf0, white0, high0);
+    uint32_t bad1 = RichBad(_mm256_loadu_si256(q + 1), _mm256_loadu_si256(next + 1), w, lowTable,
+                            highTable, lf1, white1, high1);
+    uint64_t bad = bad0 | uint64_t{bad1} << 32;
+    out[c] = {lf0 | uint64_t{lf1} << 32, white0 | uint64_t{white1} << 32,
+              high0 | uint64_t{high1} << 32};
+    plain |= uint64_t{bad == 0} << c;
+  }
+  return plain;
+}
+
+uint64_t RichChunks(const uint8_t* p, size_t chunks, size_t size, const Wants& w, RichMasks* out) {
+  if (chunks * ChunkSize < size) return Avx2Rich(p, chunks, w, out);
+  uint64_t plain = Avx2Rich(p, chunks - 1, w, out);
+  std::array<uint8_t, ChunkSize + 1> last;
+  std::memcpy(last.data(), p + (chunks - 1) * ChunkSize, ChunkSize);
+  last[ChunkSize] = 'x';
+  return plain | Avx2Rich(last.data(), 1, w, out + chunks - 1) << (chunks - 1);
+}
 #endif
 
 void MakeBatch(const uint8_t* p, size_t chunks, bool kinds, Batch& batch) {
@@ -498,7 +581,103 @@ void CatchUpLines(PlaceScan& s, int64_t lines) {
   s.Lines = lines;
   s.Line.Start.Line = lines;
   s.Line.WhiteStart.Line = lines;
+  s.Line.Cr.Line = lines;
 }
+
+#if QUILVEN_PLACES_X86
+Wants WantsOf(const PlaceScan& s) {
+  Wants w;
+  w.High = !Full(s, PlaceKind::High) || (s.Out.Settings.Utf8 && !Full(s, PlaceKind::Utf8));
+  w.CrLf = !Full(s, PlaceKind::CrLf);
+  w.LoneCr = !Full(s, PlaceKind::LoneCr);
+  w.LoneLf = !Full(s, PlaceKind::LoneLf);
+  // High nibbles 0, 1, 7 and 8..F each have a bit.
+  w.High4[0] = 1;
+  w.High4[1] = 2;
+  w.High4[7] = 4;
+  for (size_t h = 8; h < 16; ++h) w.High4[h] = 8;
+  auto want = [&](uint8_t b) { w.Low[b & 15] |= w.High4[b >> 4]; };
+  if (!Full(s, PlaceKind::Nul)) want(0);
+  if (!Full(s, PlaceKind::Esc)) want(ESC);
+  if (!Full(s, PlaceKind::Sub)) want(SUB);
+  if (!Full(s, PlaceKind::Control)) {
+    for (uint8_t b = 1; b < 0x20; ++b) {
+      if (b != HT && b != LF && b != CR && b != ESC && b != SUB) want(b);
+    }
+    want(Del);
+  }
+  if (w.High) {
+    for (size_t l = 0; l < 16; ++l) w.Low[l] |= 8;
+  }
+  return w;
+}
+
+// The first byte above 127 of the line in progress at the chunk's end, where
+// the line was well-formed before it: a lead byte there needs the decoder.
+bool NeedsDecoder(const OpenLine& l, const uint8_t* p, const RichMasks& m) {
+  uint64_t high = m.High;
+  size_t from = 0;
+  if (m.Lf != 0) {
+    from = static_cast<size_t>(64 - std::countl_zero(m.Lf));
+    high = from == 64 ? 0 : high >> from;
+  } else if (!l.WellFormed) {
+    return false;
+  }
+  if (high == 0) return false;
+  // An ill-formed sequence there ends the line's characters; one that may
+  // go on past the chunk, or a well-formed one, needs the decoder.
+  size_t first = from + static_cast<size_t>(std::countr_zero(high));
+  std::string_view chunk(reinterpret_cast<const char*>(p), ChunkSize);
+  Utf8Sequence q = SequenceAt(chunk, first);
+  return q.WellFormed || first + q.Length == ChunkSize;
+}
+
+bool EntersRich(const PlaceScan& s, const uint8_t* p, const RichMasks& m, const Wants& w) {
+  const OpenLine& l = s.Line;
+  if (l.Need != 0) return false;
+  if (l.PendingCr && (p[0] != LF || w.CrLf)) return false;
+  if (!l.PendingCr && p[0] == LF && w.LoneLf) return false;
+  if (s.InIndent && (s.IndentRun || p[0] == Blank || p[0] == HT)) return false;
+  if (l.White && (p[0] == LF || p[0] == CR)) return false;
+  return !NeedsDecoder(l, p, m);
+}
+
+// What Step would leave after a quiet chunk of such text; s.Lines is left
+// behind, as after a plain run.
+void SkipRichChunk(PlaceScan& s, const uint8_t* p, const RichMasks& m) {
+  OpenLine& l = s.Line;
+  int64_t base = s.At, end = base + 64;
+  if (m.Lf != 0) {
+    int after = 64 - std::countl_zero(m.Lf);
+    l.Start.Offset = base + after;
+    l.WellFormed = after == 64 || (m.High >> after) == 0;
+    l.Chars = 64 - after;
+    s.InIndent = after == 64;
+    s.IndentRun = s.IndentBlankFirst = s.IndentHasHt = false;
+  } else {
+    // A byte above 127 here begins nothing: the line is not UTF-8.
+    if (m.High != 0) l.WellFormed = false;
+    l.Chars += 64;
+    s.InIndent = false;
+  }
+  l.Need = 0;
+  auto placeAt = [&](int64_t at) {
+    return Place{at, 0, at - l.Start.Offset + 1, l.WellFormed ? l.Chars - (end - at) + 1 : -1, 1, 0};
+  };
+  l.PendingCr = p[63] == CR;
+  if (l.PendingCr) l.Cr = placeAt(end - 1);
+  if (m.White >> 63) {
+    int run = std::countl_one(m.White);
+    if (run < 64 || !l.White) {
+      l.White = true;
+      l.WhiteStart = placeAt(end - run);
+    }
+  } else {
+    l.White = false;
+  }
+  s.At = end;
+}
+#endif
 
 // censusLines: the range's LFs up to the end of bytes, or -1 where unknown;
 // special: the bytes may hold a special byte.
@@ -517,9 +696,29 @@ void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines,
   Batch batch;
   while (n - i >= ChunkSize && !s.Line.Ended) {
 #if QUILVEN_PLACES_X86
+    if (!s.Beyond && s.Out.Settings.MaxLine < 0 && (special || !Full(s, PlaceKind::LoneLf)) &&
+        ProcessorHasAvx2()) {
+      size_t chunks = std::min(BatchChunks, (n - i) / ChunkSize);
+      std::array<RichMasks, BatchChunks> masks;
+      Wants wants = WantsOf(s);
+      uint64_t quiet = RichChunks(p + i, chunks, n - i, wants, masks.data());
+      for (size_t c = 0; c < chunks && !s.Line.Ended; ++c, i += ChunkSize) {
+        if ((quiet >> c & 1) && EntersRich(s, p + i, masks[c], wants)) {
+          if (!behind) exact = i;
+          behind = true;
+          SkipRichChunk(s, p + i, masks[c]);
+        } else {
+          catchUp();
+          for (size_t k = 0; k < ChunkSize && !s.Line.Ended; ++k) Step(s, p[i + k]);
+          // What is wanted may have been found.
+          wants = WantsOf(s);
+        }
+      }
+      continue;
+    }
     if (RunsQuietly(s) && ProcessorHasAvx2()) {
       size_t chunks = std::min(BatchChunks, (n - i) / ChunkSize);
-      uint64_t plain = PlainChunks(p + i, chunks, n - i, special);
+      uint64_t plain = PlainChunks(p + i, chunks, n - i, false);
       for (size_t c = 0; c < chunks && !s.Line.Ended;) {
         const OpenLine& l = s.Line;
         bool enters = !l.PendingCr && l.Need == 0 &&
@@ -566,6 +765,44 @@ void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines,
   for (; i < n && !s.Line.Ended; ++i) Step(s, p[i]);
 }
 
+// A line that ends at `at` and began at `start`: the longest so far?
+inline void LongestCandidate(PlaceScan& s, int64_t start, int64_t at, int64_t lines) {
+  if (start >= 0 && at - start > s.Out.Longest.Length) {
+    s.Out.Longest = LineStartAt(start, lines);
+    s.Out.Longest.Length = at - start;
+  }
+}
+
+#if QUILVEN_PLACES_X86
+// The LFs 32 bytes at a time: where the longest line so far is 32 bytes or
+// more, only the first LF of a block can end a longer line.
+__attribute__((target("avx2,popcnt,bmi"))) size_t Avx2FindLongest(PlaceScan& s, const uint8_t* p,
+                                                                 size_t n, int64_t& start,
+                                                                 int64_t& lines) {
+  const __m256i lfs = _mm256_set1_epi8(LF);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lfs)));
+    if (mask == 0) continue;
+    int64_t base = s.At + static_cast<int64_t>(i);
+    if (s.Out.Longest.Length >= 32) {
+      LongestCandidate(s, start, base + std::countr_zero(mask), lines);
+      lines += _mm_popcnt_u32(mask);
+      start = base + 32 - std::countl_zero(mask);
+      continue;
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      int64_t at = base + std::countr_zero(mask);
+      LongestCandidate(s, start, at, lines);
+      lines++;
+      start = at + 1;
+    }
+  }
+  return i;
+}
+#endif
+
 // Where the census found a longer line than before (or in the first line of
 // the input), the first line of that length.
 void FindLongest(PlaceScan& s, std::span<const uint8_t> bytes) {
@@ -573,15 +810,15 @@ void FindLongest(PlaceScan& s, std::span<const uint8_t> bytes) {
   int64_t lines = s.Lines;
   const uint8_t* p = bytes.data();
   size_t n = bytes.size(), i = 0;
+#if QUILVEN_PLACES_X86
+  if (ProcessorHasAvx2()) i = Avx2FindLongest(s, p, n, start, lines);
+#endif
   while (i < n) {
     const void* lf = std::memchr(p + i, LF, n - i);
     if (lf == nullptr) break;
     size_t j = static_cast<size_t>(static_cast<const uint8_t*>(lf) - p);
     int64_t at = s.At + static_cast<int64_t>(j);
-    if (start >= 0 && at - start > s.Out.Longest.Length) {
-      s.Out.Longest = LineStartAt(start, lines);
-      s.Out.Longest.Length = at - start;
-    }
+    LongestCandidate(s, start, at, lines);
     lines++;
     start = at + 1;
     i = j + 1;

@@ -15,6 +15,9 @@ void InstallOutOfMemoryHandler() {}
 
 int ErrorCodeOf(int savedErrno) { return savedErrno == 0 ? ErrorDiskFull : savedErrno; }
 
+// No target runs the check, whose exit status this sets.
+void SetFatalExitStatus(int) {}
+
 // No target shows it: a fixed text does.
 std::string ReasonText(int) { return "error"; }
 

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
 
   engine::CensusCounterSet reference = CensusOf(census::RunReferenceCensus);
-  engine::CensusCounterSet production = CensusOf(census::RunCensus);
+  engine::CensusCounterSet production = CensusOf([] { census::RunCensus(); });
   if (reference != production) std::abort();
   return 0;
 }

@@ -2,6 +2,8 @@
 // writer as a value.
 #pragma once
 
+#include <cstdint>
+
 namespace output {
 
 struct OptionFlagSet {
@@ -12,6 +14,9 @@ struct OptionFlagSet {
   bool Sub = false;
   bool Utf8 = false;  // judge the bytes as UTF-8 as well
   bool Kind = false;  // tell what the text is
+  bool Where = false;  // the places of what the census found
+  int64_t PlaceLimit = 1;  // --places=K: places kept of each kind
+  int64_t MaxLine = -1;    // --max-line=N: the limit of long-line; -1 none
 };
 
 }  // namespace output

@@ -279,6 +279,64 @@ void WriteUtf8(Writer& w, Nest& document, const engine::Utf8Verdict& v) {
   Close(w, object, '}');
 }
 
+// The places of the WHERE option: each kind by its name with its count and
+// its first places; null for a kind not looked for (utf8 without the UTF8
+// option, long-line without a limit).
+void WritePlace(Writer& w, const engine::Place& p, bool longLine) {
+  std::string_view separator = w.OneLine ? "," : ", ";
+  std::string_view colon = w.OneLine ? ":" : ": ";
+  auto member = [&](std::string_view name, int64_t value, bool first = false) {
+    if (!first) w.Text += separator;
+    AppendJsonString(w.Text, name);
+    w.Text += colon;
+    AppendNumber(w.Text, value);
+  };
+  w.Text += '{';
+  member("offset", p.Offset, true);
+  member("line", p.Line);
+  member("column", p.Column);
+  w.Text += separator;
+  w.Text += "\"character_column\"";
+  w.Text += colon;
+  if (p.CharColumn >= 0) {
+    AppendNumber(w.Text, p.CharColumn);
+  } else {
+    AppendNull(w.Text);
+  }
+  member("length", p.Length);
+  if (longLine) member("characters", p.Characters);
+  w.Text += '}';
+}
+
+void WriteWhere(Writer& w, Nest& document, const engine::FilePlaces& places,
+                const OptionFlagSet& flags) {
+  engine::PlaceSettings settings{flags.PlaceLimit, flags.MaxLine, flags.Utf8};
+  Key(w, document, "where");
+  Nest object = Open(w, '{', 1);
+  NumberMember(w, object, "places", settings.Limit);
+  NumberOrNullMember(w, object, "max_line", settings.MaxLine >= 0, settings.MaxLine);
+  for (size_t k = 0; k < engine::PlaceKindCount; ++k) {
+    auto kind = static_cast<engine::PlaceKind>(k);
+    Key(w, object, engine::PlaceKindNames[k]);
+    if ((kind == engine::PlaceKind::Utf8 && !settings.Utf8) ||
+        (kind == engine::PlaceKind::LongLine && settings.MaxLine < 0)) {
+      AppendNull(w.Text);
+      continue;
+    }
+    Nest entry = Open(w, '{', 2);
+    NumberMember(w, entry, "count", places[k].Count);
+    Key(w, entry, "places");
+    Nest array = Open(w, '[', 3);
+    for (const engine::Place& p : places[k].Places) {
+      Element(w, array);
+      WritePlace(w, p, kind == engine::PlaceKind::LongLine);
+    }
+    Close(w, array, ']');
+    Close(w, entry, '}');
+  }
+  Close(w, object, '}');
+}
+
 // The text's kind of the KIND option: its name, and each figure where the
 // kind gives it, null where not.
 void WriteKind(Writer& w, Nest& document, const engine::TextKind& k) {
@@ -441,6 +499,7 @@ void AppendJsonDocument(std::string& text, const engine::CensusCounterSet& count
   // reads as before.
   if (flags.Utf8) WriteUtf8(w, document, counters.Utf8);
   if (flags.Kind) WriteKind(w, document, counters.Kind);
+  if (flags.Where && input.Places != nullptr) WriteWhere(w, document, *input.Places, flags);
   CloseDocument(w, document);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/counters.h"
+#include "engine/places.h"
 #include "output/flags.h"
 
 namespace output {
@@ -15,6 +16,7 @@ namespace output {
 struct JsonInput {
   std::string Path;            // as the report's header writes it
   bool StandardInput = false;  // no input name was given
+  const engine::FilePlaces* Places = nullptr;  // with the WHERE option
 };
 
 // A document on lines with two-blank indents, or all on one line (a line

@@ -13,3 +13,12 @@ add_executable(places_tests_portable_scan ${CMAKE_CURRENT_SOURCE_DIR}/places_tes
 target_compile_definitions(places_tests_portable_scan PRIVATE QUILVEN_PORTABLE_SCAN)
 target_link_libraries(places_tests_portable_scan PRIVATE GTest::gtest_main)
 gtest_discover_tests(places_tests_portable_scan TEST_PREFIX portable_scan.)
+
+# The places through the census of a file on the range workers, the built
+# program (file, pipe, JSON Lines, the report's section) and its switches.
+# CI runs these under ThreadSanitizer too.
+add_executable(places_census_tests ${CMAKE_CURRENT_SOURCE_DIR}/places_census_test.cpp)
+target_link_libraries(places_census_tests PRIVATE census_test_support quilven_engine_reference
+  quilven_test_runner GTest::gtest_main)
+add_dependencies(places_census_tests quilven)
+gtest_discover_tests(places_census_tests DISCOVERY_MODE PRE_TEST)

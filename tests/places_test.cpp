@@ -225,7 +225,9 @@ TEST(Places, RandomInputsCutAnywhereGiveTheReference) {
 
 // A long plain stretch of text with the kinds placed at the chunk edges.
 TEST(Places, KindsAtTheEdgesOfQuietChunks) {
-  PlaceSettings settings{4, 70, true};
+  // With a line limit every chunk's LFs are looked at; without, plain runs
+  // pass whole.
+  for (PlaceSettings settings : {PlaceSettings{4, 70, true}, PlaceSettings{1, -1, false}})
   for (size_t at = 56; at < 200; ++at) {
     for (const char* kind : {" \n", "\n ", "\n\t", "\r", "\xc3\xa9", "\x1b", " ", "\n"}) {
       std::string text;
@@ -234,7 +236,9 @@ TEST(Places, KindsAtTheEdgesOfQuietChunks) {
       std::string s = text.substr(0, at) + kind + tail;
       Bytes in = Of(s);
       std::string want = Show(Reference(in, false, settings));
-      ASSERT_EQ(Show(SplitPlaces(in, {}, in.size(), false, settings)), want) << at << kind;
+      // (Plain runs pass whole once the first LF is behind the scan, from
+      // the next batch of chunks on: so the input comes in short pieces.)
+      ASSERT_EQ(Show(SplitPlaces(in, {}, 128, false, settings)), want) << at << kind;
       ASSERT_EQ(Show(SplitPlaces(in, {at - 3, at + 1}, 64, false, settings)), want) << at << kind;
     }
   }

@@ -208,6 +208,24 @@ TEST(TextKind, CutOrIllFormedUnicodeIsBinaryAtItsFirstNul) {
   }
 }
 
+// The kind asks of UTF-8 only whether it is valid, and stops a range's
+// verdict at its first fault; a fault far into the text still counts.
+TEST(TextKind, AFaultFarIntoUtf8TextMakesItASingleByteText) {
+  Bytes text;
+  while (text.size() < 200000) {
+    Bytes line = Utf8(Sample, false);
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  Bytes faulty = text;
+  faulty.insert(faulty.end() - 10, 0xE9);  // Latin-1 e acute
+  EXPECT_EQ(KindOf(text).Form, TextForm::Utf8);
+  for (const std::vector<size_t>& cuts : std::vector<std::vector<size_t>>{
+           {}, {1}, {65536}, {100000}, {faulty.size() - 11}, {faulty.size() - 10}}) {
+    EXPECT_EQ(KindOf(faulty, cuts).Form, TextForm::SingleByte);
+    EXPECT_EQ(KindOfRanges(faulty, cuts).Form, TextForm::SingleByte);
+  }
+}
+
 TEST(TextKind, ControlBytesBeyondOneIn64MakeABinaryFile) {
   // Text's own controls (HT, VT, FF, CR, LF, BS, SUB, ESC) never count.
   Bytes text = Of(std::string(64, '\x1B') + std::string(64, '\b') + "\x1A\f\v\t ok\n");

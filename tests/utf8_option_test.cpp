@@ -27,20 +27,23 @@ std::string ValuesAfter(const std::string& text) {
 
 TEST(Utf8Option, ReadLikeTheOthers) {
   const std::string off = "ESCLIST~OFF DETAILS~ON C1~OFF SUB~OFF TOTAL~OFF ";
-  EXPECT_EQ(ValuesAfter(""), off + "UTF8~OFF KIND~OFF ");
+  EXPECT_EQ(ValuesAfter(""), off + "UTF8~OFF KIND~OFF WHERE~OFF ");
   for (const char* on : {"/U", "/UTF8:ON", "/utf8", "/Ut:on", "/UTF8:"})
-    EXPECT_EQ(ValuesAfter(on), off + "UTF8=ON KIND~OFF ") << on;
-  EXPECT_EQ(ValuesAfter("/u:off"), off + "UTF8=OFF KIND~OFF ");
-  EXPECT_EQ(ValuesAfter("/U/UTF8:OFF"), off + "UTF8=OFF KIND~OFF ");
+    EXPECT_EQ(ValuesAfter(on), off + "UTF8=ON KIND~OFF WHERE~OFF ") << on;
+  EXPECT_EQ(ValuesAfter("/u:off"), off + "UTF8=OFF KIND~OFF WHERE~OFF ");
+  EXPECT_EQ(ValuesAfter("/U/UTF8:OFF"), off + "UTF8=OFF KIND~OFF WHERE~OFF ");
   EXPECT_EQ(ValuesAfter("/t/u/e:on"),
-            "ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8=ON KIND~OFF ");
+            "ESCLIST=ON DETAILS~ON C1~OFF SUB~OFF TOTAL=ON UTF8=ON KIND~OFF WHERE~OFF ");
   // The text's kind, K, in the same way.
   for (const char* on : {"/K", "/KIND:ON", "/kind", "/Ki:on", "/KIND:"})
-    EXPECT_EQ(ValuesAfter(on), off + "UTF8~OFF KIND=ON ") << on;
-  EXPECT_EQ(ValuesAfter("/k/k:off"), off + "UTF8~OFF KIND=OFF ");
+    EXPECT_EQ(ValuesAfter(on), off + "UTF8~OFF KIND=ON WHERE~OFF ") << on;
+  EXPECT_EQ(ValuesAfter("/k/k:off"), off + "UTF8~OFF KIND=OFF WHERE~OFF ");
+  for (const char* on : {"/W", "/WHERE:ON", "/where", "/Wh:on"})
+    EXPECT_EQ(ValuesAfter(on), off + "UTF8~OFF KIND~OFF WHERE=ON ") << on;
 }
 
-// Every beginning of every name means what it meant with five options.
+// Every beginning of every name means what it meant with five options (the
+// later ones, UTF8, KIND and WHERE, take only beginnings that were free).
 TEST(Utf8Option, AbbreviationsOfTheOthersStay) {
   auto five = std::array<ParamDescriptor, 5>{{
       {params::OnOff, false, "ESCLIST", 0, "OFF"},
@@ -57,7 +60,8 @@ TEST(Utf8Option, AbbreviationsOfTheOthersStay) {
       int16_t before = params::FindOption(prefix);
       params::ParseOptions("", six.data(), census::OptionCount);
       int16_t now = params::FindOption(prefix);
-      EXPECT_EQ(now, d.Name == "UTF8" ? 6 : d.Name == "KIND" ? 7 : before) << prefix;
+      EXPECT_EQ(now, d.Name == "UTF8" ? 6 : d.Name == "KIND" ? 7 : d.Name == "WHERE" ? 8 : before)
+          << prefix;
     }
   }
 }
