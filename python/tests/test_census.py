@@ -43,6 +43,7 @@ OPTION_SETS = [
     {"sub": True, "utf8": True},
     {"esclist": True, "details": False, "c1": True, "total": True},
     {"kind": True, "utf8": True},
+    {"where": True, "places": 3, "max_line": 20, "utf8": True},
 ]
 
 
@@ -108,7 +109,8 @@ def test_benchmark_kinds_on_the_workers(tmp_path, benchgen, kind, monkeypatch):
     path = tmp_path / kind
     os.spawnv(os.P_WAIT, benchgen, [benchgen, kind, "6", os.fspath(path)])
     data = path.read_bytes()
-    for options in ({}, {"sub": True, "utf8": True}, {"kind": True}):
+    for options in ({}, {"sub": True, "utf8": True}, {"kind": True},
+                    {"where": True, "places": 2, "max_line": 100}):
         expected = program_json(path, options)
         assert quilven.census(path, **options) == expected
         assert quilven.census(data, **options) == with_input_none(expected)

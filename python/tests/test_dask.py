@@ -76,7 +76,8 @@ def as_line(total):
     return shown
 
 
-@pytest.mark.parametrize("options", [{}, {"utf8": True, "sub": True}, {"kind": True}])
+@pytest.mark.parametrize("options", [{}, {"utf8": True, "sub": True}, {"kind": True},
+                                     {"where": True, "places": 2}])
 def test_census_files_is_the_program_on_the_list(client, files, tmp_path, options):
     documents, total = quilven.dask.census_files(files, client=client, batch_size=7, **options)
     listed = list_file(files, tmp_path)
@@ -88,7 +89,8 @@ def test_census_files_is_the_program_on_the_list(client, files, tmp_path, option
     assert quilven.dask.census_files(files, client=client, **options) == (documents, total)
 
 
-@pytest.mark.parametrize("options", [{}, {"utf8": True}, {"sub": True, "utf8": True}, {"kind": True}])
+@pytest.mark.parametrize("options", [{}, {"utf8": True}, {"sub": True, "utf8": True}, {"kind": True},
+                                     {"where": True, "places": 3, "max_line": 50, "utf8": True}])
 def test_census_ranges_is_the_census_of_the_file(client, tmp_path, benchgen, options):
     path = tmp_path / "big"
     os.spawnv(os.P_WAIT, benchgen, [benchgen, "text", "5", os.fspath(path)])

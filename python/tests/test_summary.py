@@ -78,6 +78,32 @@ except ImportError:
             check_chunking(rng)
 
 
+def test_places_from_pieces_fed_in_turn():
+    rng = random.Random(26)
+    options = {"where": True, "places": 4, "max_line": 3, "utf8": True}
+    for _ in range(100):
+        data = b"".join(random_bytes(rng) for _ in range(3))
+        s = quilven.Summary(**options)
+        for piece in random_cuts(rng, data):
+            s.update(piece)
+        assert pickle.loads(pickle.dumps(s)).result() == quilven.census(data, **options)
+
+
+def test_places_join_only_as_ranges_of_a_file(tmp_path):
+    a, b = quilven.Summary(where=True), quilven.Summary(where=True)
+    a.update(b"ab ")
+    b.update(b"\n")
+    with pytest.raises(ValueError, match="range"):
+        a + b
+    path = tmp_path / "f"
+    path.write_bytes(b"one \ntwo\t\r\nthree  ")
+    parts = [quilven.range_summary(path, i, min(i + 3, 19), where=True, places=5) for i in range(0, 19, 3)]
+    joined = parts[0]
+    for p in parts[1:]:
+        joined = joined + pickle.loads(pickle.dumps(p))
+    assert joined.result() == quilven.census(path.read_bytes(), where=True, places=5)
+
+
 def test_a_join_out_of_order_is_another_census():
     a, b = quilven.Summary(), quilven.Summary()
     a.update(b"ab\r")
@@ -144,8 +170,8 @@ def test_a_state_that_is_no_summary_is_refused_and_nothing_breaks():
         try:
             (t + s).result()
             (s + t).result()
-        except ValueError:  # its options' bits were changed
-            assert t.__getstate__()[:4] != state[:4]
+        except ValueError:  # its options were changed
+            assert t.__getstate__()[:21] != state[:21]
     with pytest.raises(ValueError):
         quilven.Summary.__new__(quilven.Summary).__setstate__(state + b"\0")
 
