@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "census/checkwalk.h"
 #include "check/rules.h"
 
 namespace platform {
@@ -17,8 +19,16 @@ struct EditorConfigCache;
 
 namespace census {
 
+// The form of the faults on standard output: the GNU lines, GitHub
+// workflow commands, one SARIF log, or JSON Lines.
+enum class FaultFormat : uint8_t { Gnu, Github, Sarif, Json };
+
 // What every file's check needs, fixed before the first worker starts.
 struct CheckSettings {
+  FaultFormat Format = FaultFormat::Gnu;
+  // What the walks of the directories given say of their names; null
+  // where no directory was given.
+  const WalkedNames* Walked = nullptr;
   check::RuleSet CommandLine;  // the rules of --rules=LIST
   bool EditorConfig = true;    // false: --no-editorconfig
   size_t PerRule = 1;          // faults written of each rule in each file
@@ -37,7 +47,12 @@ struct CheckedFile {
   bool Binary = false;  // skipped: a NUL byte where no rule asks for text
   int64_t Faults = 0;   // every fault found, also those beyond PerRule
   std::string Reason;   // why the file could not be checked, when not an errno's
+  std::string Skipped;  // why a walked name was not checked (a link, ...)
+  check::RuleBits Rules = 0;  // the rules of the faults written
 };
+
+// What the walk said of a name; null for a name not walked.
+const WalkedFacts* FactsOf(const CheckSettings& settings, const std::string& name);
 
 // What a whole check found: the summary at a terminal, and the exit status.
 struct CheckSummary {
@@ -46,6 +61,7 @@ struct CheckSummary {
   int64_t Faults = 0;
   int64_t Binary = 0;      // skipped
   int64_t NotChecked = 0;  // missing, unreadable, a read error
+  int64_t Skipped = 0;     // walked names not checked: links, special files, ...
 };
 
 // 2 when a file could not be checked, else 1 when a fault was found, else 0.
@@ -66,6 +82,17 @@ struct CheckInput {
   // Asked between reads: a worker's flag, or, where null, Ctrl-C.
   const std::atomic<bool>* Stop = nullptr;
 };
+
+// The SARIF log's opening and its end: the rules whose faults were
+// written, the names skipped or not checked as notices.
+struct SarifNote {
+  std::string Name;
+  std::string Message;
+  bool Failed = false;
+};
+std::string SarifLogStart();
+std::string SarifLogEnd(check::RuleBits rules, const std::vector<SarifNote>& notes,
+                        const CheckSettings& settings);
 
 // Appends the file's fault lines (or objects) to output. Returns 0, the
 // errno of a failed read (ECANCELED when asked to stop), or EINVAL with

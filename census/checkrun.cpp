@@ -28,6 +28,22 @@ std::vector<std::string> GivenNames(std::span<const std::string> rest) {
   return names;
 }
 
+// The form of the faults: --format=, or --json, the JSON Lines.
+FaultFormat FormatWanted(const GivenSwitches& given) {
+  if (!given.FormatGiven) return given.Json ? FaultFormat::Json : FaultFormat::Gnu;
+  constexpr std::pair<std::string_view, FaultFormat> Forms[] = {
+      {"gnu", FaultFormat::Gnu}, {"github", FaultFormat::Github},
+      {"sarif", FaultFormat::Sarif}, {"json", FaultFormat::Json}};
+  for (auto [word, form] : Forms) {
+    if (given.Format != word) continue;
+    if (given.Json && form != FaultFormat::Json) {
+      params::ReportParamError("--json and --format=" + given.Format + " cannot be given together");
+    }
+    return form;
+  }
+  params::ReportParamError("--format= must be gnu, github, sarif or json: " + given.Format);
+}
+
 }  // namespace
 
 CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& given) {
@@ -47,7 +63,8 @@ CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& gi
   }
   run.Settings.PerRule = static_cast<size_t>(PlaceCountOf(given));
   run.Settings.EditorConfig = !given.NoEditorConfig;
-  run.Settings.Json = given.Json;
+  run.Settings.Format = FormatWanted(given);
+  run.Settings.Json = run.Settings.Format == FaultFormat::Json;
   std::vector<std::string> names = GivenNames(rest);
   if (given.FileList) {
     if (!names.empty()) params::ReportParamError("No file name goes with --files0-from: " + names.front());
@@ -58,10 +75,11 @@ CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& gi
   }
   if (names.empty()) params::ReportParamError("--check needs the names of the files to check");
   for (const std::string& name : names) {
-    if (platform::IsExistingDirectory(name)) {
-      params::ReportParamError("A directory is no file to check: " + name);
+    if (!WalksDirectories() && platform::IsExistingDirectory(name)) {
+      params::ReportParamError("This build walks no directories (it was built without libgit2): " + name);
     }
   }
+  ExpandDirectories(names, run.Walked);
   run.Names = std::move(names);
   return run;
 }
@@ -71,6 +89,7 @@ int RunCheck(const CheckRun& run) {
   // file not checked is: never 1, which says faults were found.
   platform::SetFatalExitStatus(2);
   CheckSettings settings = run.Settings;
+  if (!run.Walked.empty()) settings.Walked = &run.Walked;
 #ifdef QUILVEN_HAVE_EDITORCONFIG
   platform::EditorConfigCache cache;
   settings.EditorConfigCache = &cache;

@@ -15,14 +15,16 @@ namespace census {
 
 struct CheckRun {
   CheckSettings Settings;
-  std::vector<std::string> Names;  // as given; unused with a list
+  std::vector<std::string> Names;  // as given, directories walked; unused with a list
+  WalkedNames Walked;              // what the walks said of their names
   bool FromList = false;
   std::string ListName;  // "-": standard input
 };
 
-// The run the switches and the other arguments ask for. Any fault of the
-// command line (an unknown rule, a directory named, no name at all) is a
-// parameter error that ends the program before a file is read.
+// The run the switches and the other arguments ask for, the directories
+// among the names walked. Any fault of the command line (an unknown rule
+// or form, a directory named where this build walks none, no name at all)
+// is a parameter error that ends the program before a file is read.
 CheckRun TakeCheckRun(std::span<const std::string> rest, const GivenSwitches& given);
 
 // Returns the exit status: 0 when every file keeps its rules, 1 when a

@@ -159,9 +159,11 @@ ReportForm Initialise(std::span<const std::string> args, CheckRun& check) {
     platform::StreamCreate(ReportOutput, "");
     return ReportForm::Check;
   }
-  if (given.RulesGiven || given.NoEditorConfig) {
+  if (given.RulesGiven || given.NoEditorConfig || given.FormatGiven) {
     params::ErrorPrefix = "Parameters: ";
-    params::ReportParamError(std::string(given.RulesGiven ? "--rules=" : "--no-editorconfig") +
+    params::ReportParamError(std::string(given.RulesGiven       ? "--rules="
+                                         : given.NoEditorConfig ? "--no-editorconfig"
+                                                                : "--format=") +
                              " goes with --check");
   }
   bool json = given.Json;

@@ -120,6 +120,25 @@ void CheckSpecialFile(FileJob& job, std::span<uint8_t> buffer, const CheckSettin
   job.Error = error != 0 ? error : closeError;
 }
 
+// A walked name that the walk decided: skipped, binary by .gitattributes,
+// or a directory that could not be walked. It is not opened: a link is
+// never followed, a FIFO never waited on.
+bool TakeWalkedFacts(FileJob& job, const CheckSettings& c) {
+  const WalkedFacts* facts = FactsOf(c, job.Name.Text);
+  if (facts == nullptr || (facts->Error == 0 && facts->Skipped.empty() && !facts->Binary)) return false;
+  job.Checked = CheckedFile{};
+  if (facts->Error != 0) {
+    job.Error = facts->Error;
+    job.Checked.Reason = facts->Reason;
+  } else if (!facts->Skipped.empty()) {
+    job.Checked.Skipped = facts->Skipped;
+  } else {
+    job.Checked.Binary = true;
+    if (c.Json) output::AppendSkippedJson(job.Output, job.Name.Text);
+  }
+  return true;
+}
+
 // Counts a listed file whole, on any thread, or hands it to the main thread.
 JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s,
                          const StopWatch& watch) {
@@ -129,12 +148,14 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
     job.Error = ENAMETOOLONG;
     return JobState::Done;
   }
+  if (s.Check && TakeWalkedFacts(job, *s.Check)) return JobState::Done;
   job.File = platform::OpenListedFile(job.Name.Text);
   const platform::ListedFile& file = job.File;
   if (file.Kind == platform::ListedKind::Failed) {
     job.Error = file.Error;
     return JobState::Done;
   }
+  if (watch.Stop == nullptr && file.Kind == platform::ListedKind::Regular) platform::SetMemberSize(file.Size);
   if (s.Check) return CheckListedFile(job, buffer, *s.Check, watch);
   // The same test as a single input's: the bytes left after its first block.
   bool large = file.Kind == platform::ListedKind::Regular && IsLarge(BytesAfterFirstBlock(file.Size));
@@ -147,8 +168,7 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
 
 // The main thread's part of a file handed to it. A special file is opened
 // here, as a single input is: a FIFO waits for its writer.
-void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefore,
-                       const RunSettings& s) {
+void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s) {
   if (s.Check) {
     CheckSpecialFile(job, buffer, *s.Check);
     return;
@@ -156,7 +176,7 @@ void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefo
   FileCensus census;
   StartFileCensus(census, s.Flags);
   if (job.File.Kind == platform::ListedKind::Regular) {
-    int error = CountLargeFile(census, job.File.Fd, job.File.Size, buffer, doneBefore);
+    int error = CountLargeFile(census, job.File.Fd, job.File.Size, buffer, 0);
     CloseAndFinish(job, census, job.File.Fd, error, s);
     return;
   }
@@ -179,6 +199,11 @@ struct OutputState {
   int64_t Files = 0, FilesTotal = -1, Bytes = 0;
   output::FileFigures Total;
   CheckSummary Checked;
+  // The SARIF log's: whether a result was written (each after a comma, the
+  // first one's taken away), the rules of the faults, the notices.
+  bool SarifResultWritten = false;
+  check::RuleBits SarifRules = 0;
+  std::vector<SarifNote> SarifNotes;
 };
 
 // The way out when output fails or Ctrl-C comes: the workers are stopped
@@ -225,6 +250,8 @@ void ReportFailure(OutputState& out, const FileJob& job, const RunSettings& s,
   if (out.FirstFailure == 0) out.FirstFailure = code;
   const std::string& name = job.Name.Text;
   std::string line = ErrorLine(code, job.Error, s.ErrAtTerminal ? platform::VisibleText(name) : name);
+  // The lines of the names before it first, where both streams meet.
+  Flush(out, hook);
   platform::BlankProgress();
   platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
   if (s.Json) {
@@ -248,6 +275,7 @@ void CheckNote(const OutputState& out, const RunSettings& s, const std::string& 
 void WriteCheckResult(OutputState& out, FileJob& job, const RunSettings& s, const StopHook& hook) {
   const std::string& name = job.Name.Text;
   CheckSummary& sum = out.Checked;
+  bool sarif = s.Check->Format == FaultFormat::Sarif;
   if (job.Error != 0) {
     ++sum.NotChecked;
     std::string reason = job.Checked.Reason.empty() ? platform::ReasonText(job.Error) : job.Checked.Reason;
@@ -256,7 +284,26 @@ void WriteCheckResult(OutputState& out, FileJob& job, const RunSettings& s, cons
       output::AppendCheckErrorJson(out.Pending, name, job.Error, reason);
       Emit(out, {}, hook);
     }
+    if (sarif) out.SarifNotes.push_back({name, "not checked: " + reason, true});
     return;
+  }
+  if (!job.Checked.Skipped.empty()) {
+    ++sum.Skipped;
+    if (s.Json) {
+      output::AppendSkippedJson(out.Pending, name, job.Checked.Skipped);
+      Emit(out, {}, hook);
+    } else {
+      CheckNote(out, s, name, "skipped: " + job.Checked.Skipped);
+    }
+    if (sarif) out.SarifNotes.push_back({name, "skipped: " + job.Checked.Skipped, false});
+    return;
+  }
+  if (sarif) {
+    out.SarifRules |= job.Checked.Rules;
+    if (!out.SarifResultWritten && !job.Output.empty() && job.Output.front() == ',') {
+      job.Output.erase(0, 1);
+      out.SarifResultWritten = true;
+    }
   }
   if (job.Checked.Binary) {
     ++sum.Binary;
@@ -287,10 +334,18 @@ void WriteResult(OutputState& out, FileJob& job, const RunSettings& s, const Sto
   job.State = JobState::Counting;  // the slot waits for the next name
 }
 
-// A job the main thread finishes, whoever began it.
+// A job the main thread finishes, whoever began it. What is counted is
+// written before a file of its own may keep the run waiting (a FIFO for its
+// writer), so that Ctrl-C meanwhile leaves it in place.
 void FinishOnMainThread(OutputState& out, FileJob& job, std::span<uint8_t> buffer,
                         const RunSettings& s, const StopHook& hook) {
-  if (job.State == JobState::ForMainThread) CountOnMainThread(job, buffer, out.Bytes, s);
+  if (job.State == JobState::ForMainThread) {
+    Flush(out, hook);
+    bool special = job.File.Kind == platform::ListedKind::Special;
+    platform::StartMemberProgress(out.Files, out.FilesTotal, out.Bytes, special ? -1 : job.File.Size);
+    CountOnMainThread(job, buffer, s);
+    platform::EndMemberProgress();
+  }
   if (platform::BreakRequested()) EndByBreak(hook);
   WriteResult(out, job, s, hook);
 }
@@ -305,7 +360,9 @@ void RunAlone(FileListReader& reader, OutputState& out, const RunSettings& s) {
     if (!ListedNameReady(reader)) Flush(out, {});
     if (!NextListedName(reader, job.Name)) break;
     if (platform::BreakRequested()) platform::EndByBreak();
+    platform::StartMemberProgress(out.Files, out.FilesTotal, out.Bytes);
     job.State = CountListedFile(job, buffer, s, main);
+    platform::EndMemberProgress();
     FinishOnMainThread(out, job, buffer, s, {});
   }
 }
@@ -528,12 +585,15 @@ int RunFileList(const FileListRun& run) {
   }
   bool figureLines = !s.Json && !s.Check;
   if (figureLines) Emit(out, output::FileLineHeading(s.Flags), {});
+  bool sarif = s.Check != nullptr && s.Check->Format == FaultFormat::Sarif;
+  if (sarif) Emit(out, SarifLogStart(), {});
 
   if (Parallel.Workers < 2 || !RunWithWorkers(reader, out, s, Parallel.Workers))
     RunAlone(reader, out, s);
 
   platform::EndProgress();
   if (figureLines) Emit(out, output::FileLine(out.Total, s.Flags, output::TotalLineName), {});
+  if (sarif) Emit(out, SarifLogEnd(out.SarifRules, out.SarifNotes, *s.Check), {});
   Flush(out, {});
   if (!s.Check) return out.FirstFailure;
   if (s.ErrAtTerminal) {

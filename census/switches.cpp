@@ -4,7 +4,7 @@
 
 namespace census {
 
-const std::array<KnownSwitch, 11> KnownSwitches{{
+const std::array<KnownSwitch, 12> KnownSwitches{{
     {"--json", false, [](GivenSwitches& g, std::string_view) { g.Json = true; }},
     {"--map", false, [](GivenSwitches& g, std::string_view) { g.Map = true; }},
     {"--files0-from=", false,
@@ -22,6 +22,11 @@ const std::array<KnownSwitch, 11> KnownSwitches{{
      [](GivenSwitches& g, std::string_view k) {
        g.PlacesGiven = true;
        g.Places = k;
+     }},
+    {"--format=", false,
+     [](GivenSwitches& g, std::string_view form) {
+       g.FormatGiven = true;
+       g.Format = form;
      }},
     {"--max-line=", false,
      [](GivenSwitches& g, std::string_view n) {

@@ -26,6 +26,8 @@ struct GivenSwitches {
   bool NoEditorConfig = false;  // the command line's and the default rules alone
   bool PlacesGiven = false;     // --places=K: the places kept of each kind
   std::string Places;
+  bool FormatGiven = false;     // --format=gnu|github|sarif|json: the form of the faults
+  std::string Format;
   bool MaxLineGiven = false;    // --max-line=N: the limit of a long line (WHERE)
   std::string MaxLine;
 };
@@ -38,7 +40,7 @@ struct KnownSwitch {
   void (*Take)(GivenSwitches& given, std::string_view value);  // null for Alone ones
 };
 
-extern const std::array<KnownSwitch, 11> KnownSwitches;
+extern const std::array<KnownSwitch, 12> KnownSwitches;
 
 // The number of --places=K (1 where it is not given), of the check and of
 // the WHERE option; any other value than 1 to 1000000 is a parameter error.

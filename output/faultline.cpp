@@ -70,9 +70,11 @@ void AppendFaultJson(std::string& text, std::string_view name, const check::Faul
   text += "}\n";
 }
 
-void AppendSkippedJson(std::string& text, std::string_view name) {
+void AppendSkippedJson(std::string& text, std::string_view name, std::string_view why) {
   AppendFile(text, name);
-  text += ",\"skipped\":\"binary\"}\n";
+  text += ",\"skipped\":";
+  AppendJsonString(text, why);
+  text += "}\n";
 }
 
 void AppendCheckErrorJson(std::string& text, std::string_view name, int code, std::string_view reason) {

@@ -21,8 +21,8 @@ void AppendFaultLine(std::string& text, std::string_view name, const check::Faul
 // and, for a name that is not UTF-8, its bytes in hexadecimal as file_hex.
 void AppendFaultJson(std::string& text, std::string_view name, const check::Fault& fault);
 
-// {"file":..,"skipped":"binary"}
-void AppendSkippedJson(std::string& text, std::string_view name);
+// {"file":..,"skipped":"binary"}, or another reason a name was skipped.
+void AppendSkippedJson(std::string& text, std::string_view name, std::string_view why = "binary");
 
 // {"file":..,"error":{"code":..,"reason":..}}
 void AppendCheckErrorJson(std::string& text, std::string_view name, int code, std::string_view reason);

@@ -29,20 +29,6 @@ void AppendArtifactLocation(std::string& text, const SarifArtifact& artifact) {
   text += '}';
 }
 
-int64_t Utf16Column(std::string_view bytes, bool littleEndian) {
-  int64_t column = 1;
-  bool afterHighSurrogate = false;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    auto a = static_cast<uint8_t>(bytes[i]);
-    auto b = static_cast<uint8_t>(bytes[i + 1]);
-    unsigned unit = littleEndian ? (b << 8 | a) : (a << 8 | b);
-    bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-    if (!(low && afterHighSurrogate)) ++column;
-    afterHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
-  }
-  return column + static_cast<int64_t>(bytes.size() % 2);
-}
-
 struct RuleHelp {
   std::string_view Rule;
   std::string_view Help;
@@ -75,15 +61,63 @@ constexpr std::array<RuleHelp, 19> RuleHelps = {{
 }  // namespace
 
 int64_t CharColumn(std::string_view lineBefore, CharCount count) {
-  switch (count) {
-    case CharCount::Byte: return static_cast<int64_t>(lineBefore.size()) + 1;
-    case CharCount::Utf16Le: return Utf16Column(lineBefore, true);
-    case CharCount::Utf16Be: return Utf16Column(lineBefore, false);
-    case CharCount::Utf8: break;
+  CharCounter counter;
+  counter.Count = count;
+  counter.Add(lineBefore);
+  return counter.Column();
+}
+
+void CharCounter::Add(std::string_view bytes) {
+  if (Count == CharCount::Byte) {
+    Chars += static_cast<int64_t>(bytes.size());
+    return;
   }
-  int64_t column = 1;
-  for (size_t at = 0; at < lineBefore.size(); ++column) at += engine::SequenceAt(lineBefore, at).Length;
-  return column;
+  std::string joined;
+  if (!Pending.empty()) {
+    joined = Pending + std::string(bytes);
+    bytes = joined;
+    Pending.clear();
+  }
+  size_t at = 0;
+  if (Count == CharCount::Utf8) {
+    while (at < bytes.size()) {
+      engine::Utf8Sequence seq = engine::SequenceAt(bytes, at);
+      // A sequence that runs to the end of the piece may go on in the next.
+      bool cut = !seq.WellFormed && at + seq.Length == bytes.size() &&
+                 engine::RuleOf(static_cast<uint8_t>(bytes[at])).Length > seq.Length;
+      if (cut) break;
+      ++Chars;
+      at += seq.Length;
+    }
+  } else {
+    bool little = Count == CharCount::Utf16Le;
+    for (; at + 1 < bytes.size(); at += 2) {
+      auto a = static_cast<uint8_t>(bytes[at]);
+      auto b = static_cast<uint8_t>(bytes[at + 1]);
+      unsigned unit = little ? (b << 8 | a) : (a << 8 | b);
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        // A high surrogate and the low one after it are one character.
+        if (at + 3 >= bytes.size()) break;
+        auto c = static_cast<uint8_t>(bytes[at + 2]);
+        auto d = static_cast<uint8_t>(bytes[at + 3]);
+        unsigned next = little ? (d << 8 | c) : (c << 8 | d);
+        if (next >= 0xDC00 && next <= 0xDFFF) at += 2;
+      }
+      ++Chars;
+    }
+  }
+  Pending.assign(bytes.substr(at));
+}
+
+int64_t CharCounter::Column() const {
+  int64_t pending = 0;
+  if (Count == CharCount::Utf8) {
+    for (size_t at = 0; at < Pending.size(); ++pending) at += engine::SequenceAt(Pending, at).Length;
+  } else if (!Pending.empty()) {
+    // A lone high surrogate, or an odd byte, at the end: one character.
+    pending = Pending.size() >= 2 ? 1 + static_cast<int64_t>(Pending.size() > 2) : 1;
+  }
+  return Chars + pending + 1;
 }
 
 // FNV-1a: stable from one build and one machine to the next, unlike

@@ -24,6 +24,16 @@ enum class CharCount { Utf8, Byte, Utf16Le, Utf16Be };
 // Byte counts bytes (Latin-1); UTF-16 counts a surrogate pair as one.
 int64_t CharColumn(std::string_view lineBefore, CharCount count);
 
+// The same count fed a piece at a time, for a line too long to hold: a
+// sequence cut between two pieces waits for the next.
+struct CharCounter {
+  CharCount Count = CharCount::Utf8;
+  int64_t Chars = 0;
+  std::string Pending;  // the start of a sequence the next piece ends
+  void Add(std::string_view bytes);
+  int64_t Column() const;  // the characters fed, plus 1
+};
+
 // The identity of a fault that stays the same across runs and edits of
 // other lines of its file: a hash of the rule, the path inside the walked
 // tree and the bytes of the fault's line (its LF or CR LF left out), fed a

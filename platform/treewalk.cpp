@@ -72,9 +72,19 @@ void WalkPlain(TreeWalk& walk, const std::string& dir, const std::string& relati
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st {};
-    int error = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    entries.push_back({std::move(name), error, st.st_mode});
+    // The directory's own word for the kind, where the file system gives
+    // it, spares a look at each name.
+    mode_t mode = e->d_type == DT_REG   ? S_IFREG
+                  : e->d_type == DT_DIR ? S_IFDIR
+                  : e->d_type == DT_LNK ? S_IFLNK
+                                        : 0;
+    int error = 0;
+    if (mode == 0) {
+      struct stat st {};
+      error = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+      mode = st.st_mode;
+    }
+    entries.push_back({std::move(name), error, mode});
     errno = 0;
   }
   int readError = errno;
@@ -364,7 +374,17 @@ TreeWalk WalkTree(const std::string& dir) {
   if (opened == 0 && !git_repository_is_bare(repo.get()) &&
       git_repository_workdir(repo.get()) != nullptr) {
     std::string top = RealPath(git_repository_workdir(repo.get()));
-    std::string here = RealPath(dir);
+    int topError = errno;
+    std::string here = top.empty() ? std::string() : RealPath(dir);
+    if (top.empty() || here.empty()) {
+      // Not a walk of every file instead: that would take in what git ignores.
+      int error = top.empty() ? topError : errno;
+      if (error == 0) error = EIO;
+      Fail(walk, error, std::strerror(error));
+      repo.reset();
+      git_libgit2_shutdown();
+      return walk;
+    }
     if (!top.empty() && top.back() != '/') top += '/';
     if (!here.empty() && here.back() != '/') here += '/';
     // A directory inside .git is in no work tree git would walk.

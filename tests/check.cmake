@@ -33,6 +33,9 @@ if(TARGET quilven_editorconfig)
     target_compile_definitions(check_program_tests PRIVATE QUILVEN_TEST_PTY=1)
   endif()
   target_compile_definitions(check_program_tests PRIVATE QUILVEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(TARGET quilven_treewalk)
+    target_compile_definitions(check_program_tests PRIVATE QUILVEN_TEST_GIT=1)
+  endif()
   add_dependencies(check_program_tests quilven)
   gtest_discover_tests(check_program_tests PROPERTIES TIMEOUT 300)
 else()
@@ -40,4 +43,17 @@ else()
   target_link_libraries(check_program_tests PRIVATE quilven_test_runner quilven_test_scratch GTest::gtest_main)
   add_dependencies(check_program_tests quilven)
   gtest_discover_tests(check_program_tests)
+endif()
+
+# Directories walked by the check, and its CI forms, against git and the
+# SARIF 2.1.0 schema (data/, validated by python3's jsonschema).
+if(TARGET quilven_treewalk AND TARGET quilven_editorconfig)
+  add_executable(check_walk_program_tests ${CMAKE_CURRENT_SOURCE_DIR}/check_walk_program_test.cpp)
+  target_link_libraries(check_walk_program_tests PRIVATE quilven_test_runner quilven_test_scratch
+    GTest::gtest_main)
+  target_compile_definitions(check_walk_program_tests PRIVATE
+    QUILVEN_SARIF_SCHEMA="${CMAKE_CURRENT_SOURCE_DIR}/data/sarif-schema-2.1.0.json"
+    QUILVEN_SARIF_VALIDATE="${CMAKE_CURRENT_SOURCE_DIR}/sarif_validate.py")
+  add_dependencies(check_walk_program_tests quilven)
+  gtest_discover_tests(check_walk_program_tests)
 endif()

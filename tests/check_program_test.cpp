@@ -71,7 +71,11 @@ TEST(CheckProgram, ExitStatusSaysWhatWasFound) {
                                        "of its line ends are LF\n",
        "quilven: missing.txt: No such file or directory\n"},
       {{"good.txt", "missing.txt"}, 2, "", "quilven: missing.txt: No such file or directory\n"},
-      {{"sub"}, 2, "", "Parameters: A directory is no file to check: sub\r\n"},
+#ifdef QUILVEN_TEST_GIT
+      {{"sub"}, 0, "", ""},  // walked: nothing in it
+#else
+      {{"sub"}, 2, "", "Parameters: This build walks no directories (it was built without libgit2): sub\r\n"},
+#endif
       {{}, 2, "", "Parameters: --check needs the names of the files to check\r\n"},
       {{"--rules=lf,nonsense", "missing.txt"}, 2, "", "Parameters: --rules=: Unknown rule: nonsense\r\n"},
       {{"--rules=", "good.txt"}, 2, "", "Parameters: --rules=: Rule list is empty\r\n"},
@@ -118,7 +122,7 @@ TEST(CheckProgram, FatalErrorsEndWithTwo) {
 TEST(CheckProgram, SwitchesOfTheCheckNeedIt) {
   CheckTree t;
   t.Put("good.txt", "plain\n");
-  for (const char* sw : {"--rules=lf", "--no-editorconfig", "--places=3"}) {
+  for (const char* sw : {"--rules=lf", "--no-editorconfig", "--places=3", "--format=sarif"}) {
     RunSpec spec;
     spec.Args = {sw, "good.txt"};
     spec.WorkingDirectory = t.Dir.Path;

@@ -119,7 +119,21 @@ TEST(SarifColumn, CountsCharactersNotBytesNorTabStops) {
       {std::string("a\0\x3D\xD8\x00\xDE", 6), CharCount::Utf16Le, 3},  // a, then a pair
       {std::string("\0a\xD8\x3D\xDE\x00", 6), CharCount::Utf16Be, 3},
   };
-  for (const Case& c : cases) EXPECT_EQ(CharColumn(c.before, c.count), c.column) << c.before;
+  for (const Case& c : cases) {
+    EXPECT_EQ(CharColumn(c.before, c.count), c.column) << c.before;
+    // Fed in two pieces, cut anywhere, and a byte at a time: the same.
+    for (size_t cut = 0; cut <= c.before.size(); ++cut) {
+      output::CharCounter two;
+      two.Count = c.count;
+      two.Add(std::string_view(c.before).substr(0, cut));
+      two.Add(std::string_view(c.before).substr(cut));
+      EXPECT_EQ(two.Column(), c.column) << c.before << " cut at " << cut;
+    }
+    output::CharCounter bytes;
+    bytes.Count = c.count;
+    for (char b : c.before) bytes.Add(std::string_view(&b, 1));
+    EXPECT_EQ(bytes.Column(), c.column) << c.before;
+  }
 }
 
 std::string Results(const std::string& path, const std::vector<output::SarifFault>& faults) {

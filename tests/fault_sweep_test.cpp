@@ -502,6 +502,19 @@ const std::vector<std::string> NoFailingIo{
     "exp",
     // The processor's features as the C library found them at start.
     "__x86_get_cpuid_feature_leaf",
+    // The walk of a directory given to --check, which no scenario here
+    // runs: the directories read (a failure names the directory or the name
+    // as not checked), and libgit2, which reads the index, the ignore and
+    // attributes files itself and hands back whatever fails there as an
+    // error code, the directory then named as not walked.
+    "opendir", "readdir", "closedir", "dirfd", "realpath", "git_attr_get_many", "git_attr_value",
+    "git_buf_dispose", "git_config_free", "git_config_get_path", "git_error_last",
+    "git_index_entrycount", "git_index_free", "git_index_get_byindex", "git_libgit2_init",
+    "git_libgit2_opts", "git_libgit2_shutdown", "git_repository_config_snapshot",
+    "git_repository_free", "git_repository_index", "git_repository_is_bare",
+    "git_repository_item_path", "git_repository_open_ext", "git_repository_workdir",
+    "git_status_byindex", "git_status_list_entrycount", "git_status_list_free",
+    "git_status_list_new", "git_status_options_init", "readdir64",
     // The EditorConfig library of the check: the .editorconfig files are
     // its own to read, and whatever fails there comes back from
     // editorconfig_parse as a value, a file the check names as not checked.
