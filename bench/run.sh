@@ -101,7 +101,7 @@ summary=()
 check() {  # description, awk condition on x, value
   local verdict
   verdict=$(awk -v x="$3" "BEGIN { print ($2) ? \"met\" : \"MISSED\" }")
-  summary+=("$(printf '  %-52s %10s  %s' "$1" "$3" "$verdict")")
+  summary+=("$(printf '  %-62s %10s  %s' "$1" "$3" "$verdict")")
 }
 
 echo "Each figure: the median of $runs runs after one warm-up run; the page cache holds the files."
