@@ -152,9 +152,31 @@ py::dict CensusDocument(const engine::CensusCounterSet& counters, const engine::
 
 py::dict ErrorDocument(const std::string& path, int error) {
   std::string text;
+  AppendErrorLine(text, path, error);
+  return ParseJson(text);
+}
+
+void AppendCensusLine(std::string& text, const engine::CensusCounterSet& counters,
+                      const engine::FilePlaces& places, const Flags& flags, const std::string& path) {
+  output::JsonInput input{path, false};
+  if (flags.Where) input.Places = &places;
+  output::AppendJsonDocument(text, counters, flags, input, output::JsonLayout::OneLine);
+}
+
+void AppendErrorLine(std::string& text, const std::string& path, int error) {
   output::AppendJsonErrorDocument(text, output::JsonInput{path, false}, platform::ErrorCodeOf(error),
                                   platform::ReasonText(error), output::JsonLayout::OneLine);
-  return ParseJson(text);
+}
+
+py::list DocumentsOfLines(std::string_view text) {
+  py::list documents;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty()) documents.append(PythonValueOf(line));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return documents;
 }
 
 std::string HeaderPathOf(const std::string& name, int fd) {

@@ -44,6 +44,16 @@ py::dict CensusDocument(const engine::CensusCounterSet& counters, const engine::
 // files writes it.
 py::dict ErrorDocument(const std::string& path, int error);
 
+// The same documents as lines of JSON Lines, added to text: what a batch of
+// files ships back from a cluster's worker, cheaper to send and read than
+// the dicts themselves.
+void AppendCensusLine(std::string& text, const engine::CensusCounterSet& counters,
+                      const engine::FilePlaces& places, const Flags& flags, const std::string& path);
+void AppendErrorLine(std::string& text, const std::string& path, int error);
+
+// The dicts of the documents of JSON Lines.
+py::list DocumentsOfLines(std::string_view text);
+
 // The input's path as the report's header writes it, for a name opened on
 // fd (-1: none), from the current directory.
 std::string HeaderPathOf(const std::string& name, int fd);

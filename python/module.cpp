@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/summarycodec.h"
@@ -137,25 +138,36 @@ py::dict Census(py::handle source, const py::kwargs& options) {
 // The files of one batch, each as the many-files run counts it: a list of
 // documents (an error document for a file that could not be counted) and
 // their total. Ctrl-C is not caught here: the batch is ended with it.
-py::tuple CensusBatch(const std::vector<py::object>& paths, const py::kwargs& options) {
-  Flags flags = FlagsOf(options, "census_batch");
+// The documents of the files as JSON Lines, and their total.
+std::pair<std::string, FilesTotal> BatchLines(const std::vector<py::object>& paths,
+                                              const Flags& flags) {
   FilesTotal total{flags, {}, 0, 0};
-  py::list documents;
+  std::string lines;
   for (const py::object& path : paths) {
     if (!IsPath(path)) throw py::type_error("every name of the list must be a str or os.PathLike");
     try {
       CountedFile counted = CountPath(path, flags);
-      documents.append(CensusDocument(counted.Counters, counted.Places, flags, &counted.HeaderPath));
+      AppendCensusLine(lines, counted.Counters, counted.Places, flags, counted.HeaderPath);
       output::AddFigures(total.Figures, output::FiguresOf(counted.Counters, flags));
       ++total.Files;
     } catch (py::error_already_set& e) {
       if (!e.matches(PyExc_OSError)) throw;
       int error = py::int_(e.value().attr("errno"));
-      documents.append(ErrorDocument(HeaderPathOf(PathBytes(path), -1), error));
+      AppendErrorLine(lines, HeaderPathOf(PathBytes(path), -1), error);
       ++total.Failed;
     }
   }
-  return py::make_tuple(documents, total);
+  return {lines, total};
+}
+
+py::tuple CensusBatch(const std::vector<py::object>& paths, const py::kwargs& options) {
+  auto [lines, total] = BatchLines(paths, FlagsOf(options, "census_batch"));
+  return py::make_tuple(DocumentsOfLines(lines), total);
+}
+
+py::tuple CensusBatchLines(const std::vector<py::object>& paths, const py::kwargs& options) {
+  auto [lines, total] = BatchLines(paths, FlagsOf(options, "census_batch_lines"));
+  return py::make_tuple(py::bytes(lines), total);
 }
 
 // A pickled total: its options, then its numbers, in a tuple.
@@ -251,4 +263,9 @@ PYBIND11_MODULE(_core, m) {
 
   m.def("census_batch", &CensusBatch, py::arg("paths"),
         "The documents of the files of the list, in its order, and their FilesTotal.");
+  m.def("census_batch_lines", &CensusBatchLines, py::arg("paths"),
+        "census_batch with the documents as the bytes of JSON Lines, as --files0-from --json "
+        "writes them: cheaper to ship from a cluster's worker than the dicts.");
+  m.def("documents_of_lines", [](const py::bytes& lines) { return DocumentsOfLines(std::string(lines)); },
+        py::arg("lines"), "The dicts of the documents of JSON Lines.");
 }
