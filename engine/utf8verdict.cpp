@@ -422,23 +422,29 @@ QUILVEN_AVX512 inline void CheckVector512(Checker512& c, __m512i input) {
 }
 
 // A lead byte among the last three of the 64 before: a sequence left open.
-QUILVEN_AVX512 inline __m512i OpenAtEnd512(__m512i previous) {
-  alignas(64) std::array<uint8_t, 64> limits;
+// Above F0 three from the end, above E0 two from it, above C0 at the end.
+constexpr std::array<uint8_t, 64> OpenLimits = [] {
+  std::array<uint8_t, 64> limits{};
   limits.fill(0xFF);
   limits[61] = 0xEF;
   limits[62] = 0xDF;
   limits[63] = 0xBF;
-  return _mm512_subs_epu8(previous, _mm512_load_si512(limits.data()));
+  return limits;
+}();
+
+QUILVEN_AVX512 inline __m512i OpenAtEnd512(__m512i previous, __m512i limits) {
+  return _mm512_subs_epu8(previous, limits);
 }
 
 QUILVEN_AVX512 bool IsValidStretch512(const uint8_t* p, size_t n) {
   Checker512 c = MakeChecker512();
+  const __m512i limits = _mm512_loadu_si512(OpenLimits.data());
   size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     __m512i a = _mm512_loadu_si512(p + i);
     if (_mm512_movepi8_mask(a) == 0) {
       // ASCII: only a sequence left open before it can be wrong.
-      c.Error = _mm512_or_si512(c.Error, OpenAtEnd512(c.Previous));
+      c.Error = _mm512_or_si512(c.Error, OpenAtEnd512(c.Previous, limits));
       c.Previous = a;
       continue;
     }
@@ -448,7 +454,7 @@ QUILVEN_AVX512 bool IsValidStretch512(const uint8_t* p, size_t n) {
     __mmask64 left = (uint64_t{1} << (n - i)) - 1;
     CheckVector512(c, _mm512_maskz_loadu_epi8(left, p + i));
   }
-  c.Error = _mm512_or_si512(c.Error, OpenAtEnd512(c.Previous));
+  c.Error = _mm512_or_si512(c.Error, OpenAtEnd512(c.Previous, limits));
   return _mm512_test_epi8_mask(c.Error, c.Error) == 0;
 }
 #undef QUILVEN_AVX512
