@@ -244,5 +244,29 @@ TEST(Places, KindsAtTheEdgesOfQuietChunks) {
   }
 }
 
+// A kind that first occurs in a late piece, after pieces the census says
+// hold none of it, in CR-LF or LF text, then LF lines with a byte above 127
+// (so that the chunks are judged as text that is not plain): a CR LF cut
+// between two pieces leaves the second without a CR.
+TEST(Places, KindsInPiecesAfterPiecesWithoutThem) {
+  // (With many places wanted, none of the kinds is full.)
+  for (PlaceSettings settings : {PlaceSettings{3, -1, false}, PlaceSettings{2, -1, true},
+                                 PlaceSettings{1000, -1, false}})
+  for (size_t piece : {256u, 4096u})
+  for (size_t at = piece - 70; at < piece + 70; at += 5) {
+    for (const char* kind : {"\r", "\r\n", "\x00", "\x1b", "\x1a", "\x7f", "\xc3\xa9", "\xff", "\n", " \r\n"}) {
+      std::string crlf, lf;
+      while (crlf.size() < 2 * piece) crlf += "words on a line\r\n";
+      while (lf.size() < 2 * piece) lf += "words on a l\xefne\n";
+      for (const std::string& before : {crlf, lf}) {
+        Bytes in = Of(before.substr(0, at) + kind + lf);
+        std::string want = Show(Reference(in, false, settings));
+        ASSERT_EQ(Show(SplitPlaces(in, {}, piece, false, settings)), want) << piece << " " << at << kind;
+        ASSERT_EQ(Show(SplitPlaces(in, {}, at + 1, false, settings)), want) << piece << " " << at << kind;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine
