@@ -117,9 +117,12 @@ def many_files(d):
         started = time.perf_counter()
         documents, _ = quilven.census_batch(paths)
         alone = time.perf_counter() - started
-        shipped = len(pickle.dumps(documents))
+        started = time.perf_counter()
+        shipped = len(pickle.loads(pickle.dumps(documents)))
+        shipping = time.perf_counter() - started
         print(f"  census_batch of all of them in this one process: {alone:.3f} s; "
-              f"the documents pickled: {shipped / 2**20:.1f} MiB")
+              f"their documents pickled and read back: {shipping:.3f} s, "
+              f"{len(pickle.dumps(documents)) / 2**20:.1f} MiB")
         started = time.perf_counter()
         client.gather(client.map(lambda b: len(b), quilven.dask._batches(paths, 16), pure=False))
         print(f"  the same tasks doing nothing: {time.perf_counter() - started:.3f} s "

@@ -39,10 +39,6 @@ InputReaderState InputReader;
 // 20480 bytes a read, and larger reads gained nothing more.
 constexpr size_t StreamReadSize = 65536;
 
-// How long a stream may keep the census waiting before the progress line
-// is drawn anew, saying that it waits.
-constexpr int StreamWaitMs = 250;
-
 // One read of the input into room bytes at into; a failure is fatal, and a
 // read that delivers nothing ends the stream. Returns the bytes read. While
 // a stream sends nothing, the progress line says so: `done` bytes so far.

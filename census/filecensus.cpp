@@ -9,6 +9,7 @@
 #include "platform/fileinfo.h"
 #include "platform/files.h"
 #include "platform/pathname.h"
+#include "platform/progress.h"
 
 namespace census {
 
@@ -66,6 +67,7 @@ int FeedRegularFile(FileCensus& census, int fd, int64_t at, int64_t size, std::s
   return FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
     if (ended) return 0;
     if (StopWanted(watch)) return -Cancelled;
+    if (watch.Stop == nullptr) platform::ShowProgress(FileCensusLength(census));
     long n = platform::ReadAt(fd, into.data(), into.size(), at);
     if (n <= 0) return n;
     at += n;
@@ -76,8 +78,15 @@ int FeedRegularFile(FileCensus& census, int fd, int64_t at, int64_t size, std::s
 
 int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer) {
   return FeedStream(census, buffer, [&](std::span<uint8_t> into) -> long {
-    if (platform::BreakRequested()) return -Cancelled;
-    return platform::ReadSome(fd, into.data(), into.size());
+    int64_t done = FileCensusLength(census);
+    platform::ShowProgress(done);
+    for (;;) {
+      if (platform::BreakRequested()) return -Cancelled;
+      bool timedOut = false;
+      long n = platform::ReadSomeWithin(fd, into.data(), into.size(), StreamWaitMs, timedOut);
+      if (!timedOut) return n;
+      platform::ShowProgress(done, true);
+    }
   });
 }
 

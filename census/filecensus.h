@@ -5,9 +5,9 @@
 // workers, then the rest as a stream, and finished into counters; and the
 // header's path names the file as every writer gives it.
 //
-// Nothing here writes, ends the program or watches for Ctrl-C: the callers
-// do, as their run wants (a failure is fatal for the single input, one
-// line for a listed file).
+// Nothing here writes (but the progress line, from the main thread), ends
+// the program or watches for Ctrl-C: the callers do, as their run wants (a
+// failure is fatal for the single input, one line for a listed file).
 #pragma once
 
 #include <atomic>
@@ -99,22 +99,30 @@ int FeedStream(FileCensus& census, std::span<uint8_t> buffer, Read read) {
 inline constexpr int Cancelled = ECANCELED;
 
 // The stream step of a regular file, with positional reads from offset at
-// to its end (or the SUB of the stop). A short read that reaches the size
+// to its end (or the SUB of the stop); on the main thread the progress
+// line shows the bytes counted. A short read that reaches the size
 // the file had when it was opened is its end: a read more would only find
 // nothing (a file that grows while it is read may end anywhere). Returns 0
 // or the errno of a failed read.
 int FeedRegularFile(FileCensus& census, int fd, int64_t at, int64_t size, std::span<uint8_t> buffer,
                     const StopWatch& watch);
 
+// How long a stream may keep a census waiting before the progress line is
+// drawn anew, saying that it waits.
+inline constexpr int StreamWaitMs = 250;
+
 // The stream step of a FIFO, device or socket, on the main thread: what
 // arrives is counted as it comes, and after the SUB of the stop nothing
-// more is waited for.
+// more is waited for. The progress line shows the bytes so far, and that
+// the stream waits while it sends nothing.
 int FeedSpecialFile(FileCensus& census, int fd, std::span<uint8_t> buffer);
 
 // A large regular file of that size on the main thread: the large-file
 // step, then the stream step for whatever was appended while the workers
 // counted, as the single input's census does; the whole file with
-// positional reads where no worker can be had.
+// positional reads where no worker can be had. doneBefore: as for
+// CountOnWorkers; a member of a list gives 0, its progress line showing the
+// member's bytes.
 int CountLargeFile(FileCensus& census, int fd, int64_t size, std::span<uint8_t> buffer,
                    int64_t doneBefore, const StopWatch& watch = {}, int workers = 0);
 

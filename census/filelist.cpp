@@ -23,9 +23,8 @@ bool Refill(FileListReader& reader) {
 }
 
 void Keep(ListedName& name, const char* from, size_t count) {
-  size_t room = MaxListedNameBytes - name.Text.size();
-  if (count > room) name.Overlong = true;
-  name.Text.append(from, std::min(count, room));
+  name.Text.append(from, count);
+  name.Overlong = name.Text.size() > MaxListedNameBytes;
 }
 
 }  // namespace

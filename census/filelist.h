@@ -1,6 +1,7 @@
 // The list of a run over many files: names each ended by a NUL byte, read
 // from a descriptor a buffer at a time, so that a list of any length takes
-// the same memory. A last name without its NUL still counts.
+// no more memory than its longest name. A last name without its NUL still
+// counts.
 #pragma once
 
 #include <array>
@@ -11,13 +12,12 @@
 
 namespace census {
 
-// No name the system can open is longer (PATH_MAX less its NUL); the bytes
-// of a longer one beyond it are not kept.
+// No name the system can open is longer (PATH_MAX less its NUL).
 inline constexpr size_t MaxListedNameBytes = 4095;
 
 struct ListedName {
-  std::string Text;       // the first MaxListedNameBytes bytes
-  bool Overlong = false;  // the name was longer than that
+  std::string Text;       // whole, so that a name too long to open is shown as it is
+  bool Overlong = false;  // longer than MaxListedNameBytes
 };
 
 struct FileListReader {

@@ -155,6 +155,7 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
     job.Error = file.Error;
     return JobState::Done;
   }
+  if (watch.Stop == nullptr && file.Kind == platform::ListedKind::Regular) platform::SetMemberSize(file.Size);
   if (s.Check) return CheckListedFile(job, buffer, *s.Check, watch);
   // The same test as a single input's: the bytes left after its first block.
   bool large = file.Kind == platform::ListedKind::Regular && IsLarge(BytesAfterFirstBlock(file.Size));
@@ -167,8 +168,7 @@ JobState CountListedFile(FileJob& job, std::span<uint8_t> buffer, const RunSetti
 
 // The main thread's part of a file handed to it. A special file is opened
 // here, as a single input is: a FIFO waits for its writer.
-void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefore,
-                       const RunSettings& s) {
+void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, const RunSettings& s) {
   if (s.Check) {
     CheckSpecialFile(job, buffer, *s.Check);
     return;
@@ -176,7 +176,7 @@ void CountOnMainThread(FileJob& job, std::span<uint8_t> buffer, int64_t doneBefo
   FileCensus census;
   StartFileCensus(census, s.Flags);
   if (job.File.Kind == platform::ListedKind::Regular) {
-    int error = CountLargeFile(census, job.File.Fd, job.File.Size, buffer, doneBefore);
+    int error = CountLargeFile(census, job.File.Fd, job.File.Size, buffer, 0);
     CloseAndFinish(job, census, job.File.Fd, error, s);
     return;
   }
@@ -250,6 +250,8 @@ void ReportFailure(OutputState& out, const FileJob& job, const RunSettings& s,
   if (out.FirstFailure == 0) out.FirstFailure = code;
   const std::string& name = job.Name.Text;
   std::string line = ErrorLine(code, job.Error, s.ErrAtTerminal ? platform::VisibleText(name) : name);
+  // The lines of the names before it first, where both streams meet.
+  Flush(out, hook);
   platform::BlankProgress();
   platform::WriteBestEffort(out.ErrFd, line.data(), line.size());
   if (s.Json) {
@@ -332,10 +334,18 @@ void WriteResult(OutputState& out, FileJob& job, const RunSettings& s, const Sto
   job.State = JobState::Counting;  // the slot waits for the next name
 }
 
-// A job the main thread finishes, whoever began it.
+// A job the main thread finishes, whoever began it. What is counted is
+// written before a file of its own may keep the run waiting (a FIFO for its
+// writer), so that Ctrl-C meanwhile leaves it in place.
 void FinishOnMainThread(OutputState& out, FileJob& job, std::span<uint8_t> buffer,
                         const RunSettings& s, const StopHook& hook) {
-  if (job.State == JobState::ForMainThread) CountOnMainThread(job, buffer, out.Bytes, s);
+  if (job.State == JobState::ForMainThread) {
+    Flush(out, hook);
+    bool special = job.File.Kind == platform::ListedKind::Special;
+    platform::StartMemberProgress(out.Files, out.FilesTotal, out.Bytes, special ? -1 : job.File.Size);
+    CountOnMainThread(job, buffer, s);
+    platform::EndMemberProgress();
+  }
   if (platform::BreakRequested()) EndByBreak(hook);
   WriteResult(out, job, s, hook);
 }
@@ -350,7 +360,9 @@ void RunAlone(FileListReader& reader, OutputState& out, const RunSettings& s) {
     if (!ListedNameReady(reader)) Flush(out, {});
     if (!NextListedName(reader, job.Name)) break;
     if (platform::BreakRequested()) platform::EndByBreak();
+    platform::StartMemberProgress(out.Files, out.FilesTotal, out.Bytes);
     job.State = CountListedFile(job, buffer, s, main);
+    platform::EndMemberProgress();
     FinishOnMainThread(out, job, buffer, s, {});
   }
 }

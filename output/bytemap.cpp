@@ -5,6 +5,7 @@
 #include "output/colour.h"
 #include "output/figures.h"
 #include "platform/glyphs.h"
+#include "platform/visibletext.h"
 
 namespace output {
 namespace {
@@ -207,7 +208,9 @@ void WriteByteMap(platform::TextStream& stream, std::string_view inputPath,
     style.LineEnd = "\r\n";
   }
   platform::StreamWrite(stream, " Byte map of: ");
-  platform::StreamWriteOutsideText(stream, inputPath);
+  // Visible in a file or a pipe too: the map is plain UTF-8 text wherever
+  // it goes.
+  platform::StreamWrite(stream, platform::VisibleText(inputPath));
   platform::StreamWrite(stream, style.LineEnd);
   platform::StreamWrite(stream, ByteMapBody(counters, flags, style));
 }

@@ -33,8 +33,8 @@ std::string ByteMapBody(const engine::CensusCounterSet& counters, const OptionFl
                         const MapStyle& style);
 
 // The whole map to the stream, the input's path as the report's header
-// gives it; in colour where the stream is a terminal that the environment
-// lets show it.
+// gives it, in its visible form wherever the map goes; in colour where the
+// stream is a terminal that the environment lets show it.
 void WriteByteMap(platform::TextStream& stream, std::string_view inputPath,
                   const engine::CensusCounterSet& counters, const OptionFlagSet& flags);
 

@@ -21,11 +21,17 @@ void AppendHex64(std::string& text, uint64_t n) {
   for (int shift = 60; shift >= 0; shift -= 4) text += Digits[(n >> shift) & 0xF];
 }
 
+// Without a base, the path is the absolute one a file was named by, and
+// its URI the file: URI of that path.
 void AppendArtifactLocation(std::string& text, const SarifArtifact& artifact) {
   text += "{\"uri\":\"";
+  if (artifact.UriBaseId.empty()) text += "file://";
   AppendUriPath(text, artifact.RelativePath);
-  text += "\",\"uriBaseId\":";
-  AppendJsonString(text, artifact.UriBaseId);
+  text += '"';
+  if (!artifact.UriBaseId.empty()) {
+    text += ",\"uriBaseId\":";
+    AppendJsonString(text, artifact.UriBaseId);
+  }
   text += '}';
 }
 

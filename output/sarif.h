@@ -55,7 +55,8 @@ struct SarifFault {
 };
 
 // Where a file is: its path relative to the base (percent-encoded here as
-// a URI reference) and the base's id.
+// a URI reference) and the base's id; with no base id, the absolute path a
+// file was named by, written as a file: URI.
 struct SarifArtifact {
   std::string_view RelativePath;
   std::string_view UriBaseId;

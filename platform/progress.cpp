@@ -33,7 +33,16 @@ struct ProgressState {
   bool EchoesControls = false;
 };
 
+// The member of a list being read, while there is one.
+struct MemberState {
+  bool Active = false;
+  int64_t Files = 0, FilesTotal = -1, Bytes = 0, Size = -1;
+  double Started = 0;
+  bool Drawn = false;  // its line was drawn
+};
+
 ProgressState Progress;
+MemberState Member;
 // Characters of the line on the screen; 0 when none is. Read and cleared by
 // the Ctrl-Z handler.
 volatile std::sig_atomic_t ShownWidth = 0;
@@ -169,6 +178,7 @@ std::string ProgressText(int64_t done, int64_t total, double seconds, bool waiti
 void StartProgress(int64_t total) {
   StopHandlingSuspend();
   Progress = ProgressState{};
+  Member = MemberState{};
   ShownWidth = 0;
   Progress.Active = ::isatty(StandardError) == 1;
   Progress.Total = total;
@@ -196,7 +206,15 @@ bool DueForDraw(double& elapsed) {
 
 void ShowProgress(int64_t done, bool waiting) {
   double elapsed = 0;
-  if (DueForDraw(elapsed)) DrawLine(ProgressText(done, Progress.Total, elapsed, waiting));
+  if (!DueForDraw(elapsed)) return;
+  if (!Member.Active) {
+    DrawLine(ProgressText(done, Progress.Total, elapsed, waiting));
+    return;
+  }
+  std::string text = FilesText(Member.Files, Member.FilesTotal, Member.Bytes + done);
+  text += "; file " + std::to_string(Member.Files + 1) + ": ";
+  DrawLine(text + MemberText(done, Member.Size, Now() - Member.Started, waiting));
+  Member.Drawn = true;
 }
 
 bool ProgressLineShown() { return ShownWidth > 0; }
@@ -215,12 +233,43 @@ void EndProgress() {
   StopHandlingSuspend();
 }
 
-void ShowFileProgress(int64_t files, int64_t filesTotal, int64_t bytes) {
-  double elapsed = 0;
-  if (!DueForDraw(elapsed)) return;
+std::string FilesText(int64_t files, int64_t filesTotal, int64_t bytes) {
   std::string text = std::to_string(files);
   if (filesTotal >= 0) text += " of " + std::to_string(filesTotal);
-  DrawLine(text + " files counted, " + FormatSize(bytes));
+  return text + " files counted, " + FormatSize(bytes);
+}
+
+std::string MemberText(int64_t done, int64_t size, double seconds, bool waiting) {
+  std::string text = FormatSize(done);
+  double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  if (size > 0) {
+    // The time left says more than the rate where the line has room for one.
+    text += " of " + FormatSize(size) + " (" + std::to_string(std::min(done, size) * 100 / size) + "%)";
+    if (waiting) return text + ", waiting for input";
+    if (rate > 0 && done < size) text += ", " + FormatDuration(static_cast<double>(size - done) / rate) + " left";
+    return text;
+  }
+  if (waiting) return text + ", waiting for input";
+  return text + ", " + FormatSize(static_cast<int64_t>(rate)) + "/s";
+}
+
+void ShowFileProgress(int64_t files, int64_t filesTotal, int64_t bytes) {
+  double elapsed = 0;
+  if (DueForDraw(elapsed)) DrawLine(FilesText(files, filesTotal, bytes));
+}
+
+void StartMemberProgress(int64_t files, int64_t filesTotal, int64_t bytes, int64_t size) {
+  if (!Progress.Active) return;
+  Member = {.Active = true, .Files = files, .FilesTotal = filesTotal, .Bytes = bytes, .Size = size,
+            .Started = Now()};
+}
+
+void SetMemberSize(int64_t size) { Member.Size = size; }
+
+void EndMemberProgress() {
+  // A line of the member gives way to the files' at its next turn, at once.
+  if (Member.Active && Member.Drawn && ShownWidth > 0) Progress.LastDrawn = 0;
+  Member.Active = false;
 }
 
 }  // namespace platform

@@ -47,4 +47,21 @@ std::string FormatDuration(double seconds);
 // known (filesTotal >= 0).
 void ShowFileProgress(int64_t files, int64_t filesTotal, int64_t bytes);
 
+// While a member of the list is read, between StartMemberProgress and
+// EndMemberProgress, ShowProgress(done, waiting) draws the line of the list
+// with the member's part, `done` the member's bytes so far: "2 of 5 files
+// counted, 2.62 GB; file 3: 1.12 GB of 32.2 GB (3%), 1:05 left". files,
+// filesTotal and bytes: as for ShowFileProgress, the member not among them;
+// size: the member's, -1 while it is not known.
+void StartMemberProgress(int64_t files, int64_t filesTotal, int64_t bytes, int64_t size = -1);
+void SetMemberSize(int64_t size);
+void EndMemberProgress();
+
+// "2 of 5 files counted, 2.62 GB", "12 files counted, 480 MB".
+std::string FilesText(int64_t files, int64_t filesTotal, int64_t bytes);
+// The member's part: "1.12 GB of 32.2 GB (3%), 1:05 left" where its size is
+// known, "12.3 MB, 480 MB/s" or "12.3 MB, waiting for input" where not.
+// `seconds`: the member's time so far.
+std::string MemberText(int64_t done, int64_t size, double seconds, bool waiting);
+
 }  // namespace platform

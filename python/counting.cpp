@@ -155,17 +155,25 @@ CountedFile CountPath(py::handle source, const Flags& flags) {
   }
   if (watch.Raised) throw py::error_already_set();
   if (error != 0) RaiseOSError(error, source);
+  CountedFile finished = FinishCounted(census);
+  finished.HeaderPath = counted.HeaderPath;
+  return finished;
+}
+
+CountedFile FinishCounted(census::FileCensus& census) {
+  CountedFile counted;
   counted.Counters = census::FinishFileCensus(census);
+  counted.Places = census.Places;
   return counted;
 }
 
-engine::CensusCounterSet CountBuffer(py::handle source, const Flags& flags) {
+CountedFile CountBuffer(py::handle source, const Flags& flags) {
   HeldBuffer held(source);
   census::FileCensus census;
   census::StartFileCensus(census, flags);
   InterruptWatch watch;
   if (!FeedWithoutGil(census, held.Bytes(), watch)) throw py::error_already_set();
-  return census::FinishFileCensus(census);
+  return FinishCounted(census);
 }
 
 namespace {
@@ -207,7 +215,7 @@ py::object NextChunk(py::handle file, py::object& chunk, bool hasReadinto, size_
 
 }  // namespace
 
-engine::CensusCounterSet CountFileObject(py::handle file, const Flags& flags) {
+CountedFile CountFileObject(py::handle file, const Flags& flags) {
   CheckBinaryFile(file);
   bool hasReadinto = py::hasattr(file, "readinto");
   py::object chunk = py::reinterpret_steal<py::object>(
@@ -227,7 +235,7 @@ engine::CensusCounterSet CountFileObject(py::handle file, const Flags& flags) {
     if (bytes.empty()) break;
     if (!FeedWithoutGil(census, bytes, watch)) throw py::error_already_set();
   }
-  return census::FinishFileCensus(census);
+  return FinishCounted(census);
 }
 
 engine::RangeSummary SummariseFileRange(py::handle source, int64_t start, int64_t stop,
@@ -237,6 +245,8 @@ engine::RangeSummary SummariseFileRange(py::handle source, int64_t start, int64_
   CheckNoNul(name);
   census::FileCensus census;
   census::StartFileCensus(census, flags);
+  // A range after the first begins inside a line, as a range worker's does.
+  if (flags.Where && start > 0) engine::StartPlaces(census.Fold, census.PlaceSettings, false);
   InterruptWatch watch;
   int error = 0;
   bool regular = true;
@@ -257,6 +267,8 @@ engine::RangeSummary SummariseFileRange(py::handle source, int64_t start, int64_
         if (n > 0) at += n;
         return n;
       });
+      // The places of the range's last line want the line's end.
+      if (error == 0 && at == stop) census::FeedPlacesBeyondRange(census.Fold, file.Fd, stop, buffer);
       platform::CloseListedFile(file.Fd);
     }
   }

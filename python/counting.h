@@ -45,10 +45,15 @@ bool FeedWithoutGil(census::FileCensus& census, std::span<const uint8_t> bytes,
 bool IsPath(py::handle source);
 std::string PathBytes(py::handle source);
 
+// What a census found: its counters and, with the WHERE option, the places.
 struct CountedFile {
   engine::CensusCounterSet Counters;
-  std::string HeaderPath;
+  engine::FilePlaces Places;
+  std::string HeaderPath;  // of a path
 };
+
+// The counters and places of everything the census counted.
+CountedFile FinishCounted(census::FileCensus& census);
 
 // The census of a named file as the program takes it: OSError with the
 // errno and the name when it cannot be opened or read.
@@ -56,15 +61,16 @@ CountedFile CountPath(py::handle source, const Flags& flags);
 
 // The census of the bytes of an object with the buffer protocol, without a
 // copy.
-engine::CensusCounterSet CountBuffer(py::handle source, const Flags& flags);
+CountedFile CountBuffer(py::handle source, const Flags& flags);
 
 // The census of what a binary file object's read gives, from where it
 // stands to its end (or the SUB stop).
-engine::CensusCounterSet CountFileObject(py::handle file, const Flags& flags);
+CountedFile CountFileObject(py::handle file, const Flags& flags);
 
 // The summary of the bytes [start, stop) of a regular file: a range of a
-// census shared out between processes. A file shorter than stop gives the
-// summary of the bytes it has.
+// census shared out between processes, as a range worker counts it (with
+// the WHERE option read on past stop to the end of its last line). A file
+// shorter than stop gives the summary of the bytes it has.
 engine::RangeSummary SummariseFileRange(py::handle source, int64_t start, int64_t stop,
                                         const Flags& flags);
 

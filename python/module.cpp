@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/summarycodec.h"
@@ -23,6 +24,10 @@ namespace {
 struct Summary {
   Flags Options;
   census::FileCensus Census;
+  // Made of ranges of a file by range_summary, each read on past its end to
+  // the end of its last line: with the WHERE option only such summaries
+  // join exactly (the places of a line need the whole line).
+  bool Ranged = false;
   std::mutex Lock;
 
   explicit Summary(const Flags& options) : Options(options) {
@@ -43,9 +48,14 @@ engine::RangeSummary Finished(Summary& s) {
   return engine::FinishSummary(copy.Fold);
 }
 
-std::unique_ptr<Summary> SummaryOf(const Flags& options, const engine::RangeSummary& whole) {
+std::unique_ptr<Summary> SummaryOf(const Flags& options, const engine::RangeSummary& whole,
+                                   bool ranged) {
   auto s = std::make_unique<Summary>(options);
+  // The summary begins with whole, which holds its own start: the empty
+  // range opened before it is no start of a line of its own.
+  if (options.Where) engine::StartPlaces(s->Census.Fold, s->Census.PlaceSettings, false);
   engine::AppendSummary(s->Census.Fold, whole);
+  s->Ranged = ranged;
   return s;
 }
 
@@ -58,56 +68,68 @@ void Update(Summary& s, py::handle bytes) {
   std::span<const uint8_t> span(static_cast<const uint8_t*>(view.buf), static_cast<size_t>(view.len));
   InterruptWatch watch;
   bool fed = FeedWithoutGil(s.Census, span, watch, &s.Lock);
+  s.Ranged = false;
   PyBuffer_Release(&view);
   if (!fed) throw py::error_already_set();
 }
 
 std::unique_ptr<Summary> Join(Summary& a, Summary& b) {
-  if (FlagBits(a.Options) != FlagBits(b.Options))
+  if (!SameOptions(a.Options, b.Options))
     throw py::value_error("summaries made with different options cannot be joined");
+  if (a.Options.Where && !(a.Ranged && b.Ranged))
+    throw py::value_error("with where=True only summaries of ranges of a file (range_summary) "
+                          "join: the places of a line need the whole line");
   engine::RangeSummary right = Finished(b);
-  auto joined = SummaryOf(a.Options, Finished(a));
+  auto joined = SummaryOf(a.Options, Finished(a), a.Ranged && b.Ranged);
   engine::AppendSummary(joined->Census.Fold, right);
   return joined;
 }
 
 py::dict Result(Summary& s, py::object path) {
   census::FileCensus copy = CopyOf(s);
-  engine::CensusCounterSet counters = census::FinishFileCensus(copy);
-  if (path.is_none()) return CensusDocument(counters, s.Options, nullptr);
+  CountedFile counted = FinishCounted(copy);
+  if (path.is_none()) return CensusDocument(counted.Counters, counted.Places, s.Options, nullptr);
   if (!IsPath(path)) throw py::type_error("result(path=) needs a str or os.PathLike");
   std::string header = HeaderPathOf(PathBytes(path), -1);
-  return CensusDocument(counters, s.Options, &header);
+  return CensusDocument(counted.Counters, counted.Places, s.Options, &header);
 }
 
-// A pickled summary: its options' bits, then the summary's own bytes.
+// A pickled summary: its options, whether it is made of ranges, then the
+// summary's own bytes.
 py::bytes State(Summary& s) {
-  std::string text;
-  uint32_t bits = FlagBits(s.Options);
-  for (int i = 0; i < 4; ++i) text += static_cast<char>(bits >> (8 * i) & 0xFF);
+  std::string text = OptionsState(s.Options);
+  text += s.Ranged ? '\1' : '\0';
   engine::AppendEncodedSummary(text, Finished(s));
   return py::bytes(text);
 }
 
 std::unique_ptr<Summary> FromState(const py::bytes& state) {
   std::string text = state;
+  std::string_view bytes(text);
+  Flags options;
   engine::RangeSummary whole;
-  if (text.size() < 4 || !engine::DecodeSummary(std::string_view(text).substr(4), whole))
-    throw py::value_error("not the state of a quilven.Summary (or one of another version)");
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= uint32_t{static_cast<uint8_t>(text[static_cast<size_t>(i)])} << (8 * i);
-  return SummaryOf(FlagsOfBits(bits), whole);
+  bool good = bytes.size() > OptionsStateSize &&
+              OptionsOfState(bytes.substr(0, OptionsStateSize), options) &&
+              static_cast<uint8_t>(bytes[OptionsStateSize]) <= 1 &&
+              engine::DecodeSummary(bytes.substr(OptionsStateSize + 1), whole);
+  if (!good) throw py::value_error("not the state of a quilven.Summary (or one of another version)");
+  return SummaryOf(options, whole, bytes[OptionsStateSize] == 1);
 }
 
 py::dict Census(py::handle source, const py::kwargs& options) {
   Flags flags = FlagsOf(options, "census");
   if (IsPath(source)) {
     CountedFile counted = CountPath(source, flags);
-    return CensusDocument(counted.Counters, flags, &counted.HeaderPath);
+    return CensusDocument(counted.Counters, counted.Places, flags, &counted.HeaderPath);
   }
-  if (PyObject_CheckBuffer(source.ptr())) return CensusDocument(CountBuffer(source, flags), flags, nullptr);
-  if (py::hasattr(source, "readinto") || py::hasattr(source, "read"))
-    return CensusDocument(CountFileObject(source, flags), flags, nullptr);
+  if (PyObject_CheckBuffer(source.ptr())) {
+    CountedFile counted = CountBuffer(source, flags);
+    return CensusDocument(counted.Counters, counted.Places, flags, nullptr);
+  }
+  if (py::hasattr(source, "readinto") || py::hasattr(source, "read")) {
+    CountedFile counted = CountFileObject(source, flags);
+    return CensusDocument(counted.Counters, counted.Places, flags, nullptr);
+  }
   throw py::type_error("census() needs a path (str or os.PathLike), a bytes-like object or a "
                        "binary file object, not " +
                        std::string(py::str(py::type::of(source).attr("__name__"))));
@@ -116,31 +138,42 @@ py::dict Census(py::handle source, const py::kwargs& options) {
 // The files of one batch, each as the many-files run counts it: a list of
 // documents (an error document for a file that could not be counted) and
 // their total. Ctrl-C is not caught here: the batch is ended with it.
-py::tuple CensusBatch(const std::vector<py::object>& paths, const py::kwargs& options) {
-  Flags flags = FlagsOf(options, "census_batch");
+// The documents of the files as JSON Lines, and their total.
+std::pair<std::string, FilesTotal> BatchLines(const std::vector<py::object>& paths,
+                                              const Flags& flags) {
   FilesTotal total{flags, {}, 0, 0};
-  py::list documents;
+  std::string lines;
   for (const py::object& path : paths) {
     if (!IsPath(path)) throw py::type_error("every name of the list must be a str or os.PathLike");
     try {
       CountedFile counted = CountPath(path, flags);
-      documents.append(CensusDocument(counted.Counters, flags, &counted.HeaderPath));
+      AppendCensusLine(lines, counted.Counters, counted.Places, flags, counted.HeaderPath);
       output::AddFigures(total.Figures, output::FiguresOf(counted.Counters, flags));
       ++total.Files;
     } catch (py::error_already_set& e) {
       if (!e.matches(PyExc_OSError)) throw;
       int error = py::int_(e.value().attr("errno"));
-      documents.append(ErrorDocument(HeaderPathOf(PathBytes(path), -1), error));
+      AppendErrorLine(lines, HeaderPathOf(PathBytes(path), -1), error);
       ++total.Failed;
     }
   }
-  return py::make_tuple(documents, total);
+  return {lines, total};
 }
 
-// A pickled total: its numbers in a tuple.
+py::tuple CensusBatch(const std::vector<py::object>& paths, const py::kwargs& options) {
+  auto [lines, total] = BatchLines(paths, FlagsOf(options, "census_batch"));
+  return py::make_tuple(DocumentsOfLines(lines), total);
+}
+
+py::tuple CensusBatchLines(const std::vector<py::object>& paths, const py::kwargs& options) {
+  auto [lines, total] = BatchLines(paths, FlagsOf(options, "census_batch_lines"));
+  return py::make_tuple(py::bytes(lines), total);
+}
+
+// A pickled total: its options, then its numbers, in a tuple.
 py::tuple TotalState(const FilesTotal& t) {
   const output::FileFigures& f = t.Figures;
-  return py::make_tuple(FlagBits(t.Options), t.Files, t.Failed, f.Bytes, f.LineFeeds,
+  return py::make_tuple(py::bytes(OptionsState(t.Options)), t.Files, t.Failed, f.Bytes, f.LineFeeds,
                         f.CarriageReturns, f.CrLfPairs, f.Longest, f.Esc, f.Controls,
                         f.AboveAscii, f.StoppedAtSub, static_cast<int>(f.Utf8));
 }
@@ -148,8 +181,10 @@ py::tuple TotalState(const FilesTotal& t) {
 FilesTotal TotalFromState(const py::tuple& state) {
   if (state.size() != 13) throw py::value_error("not the state of a quilven.FilesTotal");
   auto n = [&state](size_t i) { return state[i].cast<int64_t>(); };
-  if (n(12) < 0 || n(12) > 2) throw py::value_error("not the state of a quilven.FilesTotal");
-  FilesTotal t{FlagsOfBits(static_cast<uint32_t>(n(0))), {}, n(1), n(2)};
+  Flags options;
+  if (!OptionsOfState(state[0].cast<std::string>(), options) || n(12) < 0 || n(12) > 2)
+    throw py::value_error("not the state of a quilven.FilesTotal");
+  FilesTotal t{options, {}, n(1), n(2)};
   output::FileFigures& f = t.Figures;
   f.Bytes = n(3);
   f.LineFeeds = n(4);
@@ -199,7 +234,7 @@ PYBIND11_MODULE(_core, m) {
         return census::FileCensusLength(s.Census);
       }, "The bytes counted (up to the SUB of the stop).")
       .def("__eq__", [](Summary& a, Summary& b) {
-        return FlagBits(a.Options) == FlagBits(b.Options) && Finished(a) == Finished(b);
+        return SameOptions(a.Options, b.Options) && Finished(a) == Finished(b);
       })
       .def("__repr__", [](Summary& s) {
         py::gil_scoped_release release;
@@ -212,7 +247,7 @@ PYBIND11_MODULE(_core, m) {
   m.def("range_summary",
         [](py::handle path, int64_t start, int64_t stop, const py::kwargs& options) {
           Flags flags = FlagsOf(options, "range_summary");
-          return SummaryOf(flags, SummariseFileRange(path, start, stop, flags));
+          return SummaryOf(flags, SummariseFileRange(path, start, stop, flags), true);
         },
         py::arg("path"), py::arg("start"), py::arg("stop"),
         "The Summary of the bytes [start, stop) of a regular file.");
@@ -228,4 +263,9 @@ PYBIND11_MODULE(_core, m) {
 
   m.def("census_batch", &CensusBatch, py::arg("paths"),
         "The documents of the files of the list, in its order, and their FilesTotal.");
+  m.def("census_batch_lines", &CensusBatchLines, py::arg("paths"),
+        "census_batch with the documents as the bytes of JSON Lines, as --files0-from --json "
+        "writes them: cheaper to ship from a cluster's worker than the dicts.");
+  m.def("documents_of_lines", [](const py::bytes& lines) { return DocumentsOfLines(std::string(lines)); },
+        py::arg("lines"), "The dicts of the documents of JSON Lines.");
 }

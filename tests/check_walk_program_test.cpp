@@ -175,6 +175,19 @@ TEST(CheckWalk, TheSarifLogIsValidRelativeAndItsFingerprintsStay) {
   EXPECT_EQ(FingerprintsByRule(moved), FingerprintsByRule(log));
 }
 
+TEST(CheckWalk, AFileNamedByItsAbsolutePathKeepsItInTheSarifLog) {
+  Tree t;
+  Write(t.Dir.File("a b.txt"), "x \n");
+  RunResult r = t.Check({"--rules=no-trailing-blank", "--format=sarif", t.Dir.File("a b.txt")});
+  EXPECT_EQ(r.ExitCode, 1);
+  std::string log = t.Dir.File("named.sarif");
+  std::ofstream(log, std::ios::binary) << r.Out;
+  EXPECT_EQ(std::system(ValidateCommand(log).c_str()), 0);
+  auto where = nlohmann::json::parse(r.Out)["runs"][0]["results"][0]["locations"][0]["physicalLocation"];
+  EXPECT_EQ(where["artifactLocation"]["uri"], "file://" + t.Dir.File("a%20b.txt"));
+  EXPECT_FALSE(where["artifactLocation"].contains("uriBaseId"));
+}
+
 TEST(CheckWalk, SkippedNamesAreNoticesOfTheSarifLog) {
   Tree t;
   MakeRepository(t);

@@ -349,7 +349,7 @@ TEST_F(ManyFiles, ANameThatCannotBeCountedIsOneErrorAndTheRunGoesOn) {
 
       ListedRun text = Run(list, false);
       EXPECT_EQ(text.ExitCode, bad.Code);
-      std::string shown = bad.Name.substr(0, census::MaxListedNameBytes);
+      const std::string& shown = bad.Name;  // whole, however long
       char code[8];
       std::snprintf(code, sizeof code, "%03d", bad.Code);
       EXPECT_EQ(text.Err, "Not counted, error " + std::string(code) + " (" + bad.Reason + "): " +

@@ -127,34 +127,74 @@ TEST(ManyFilesProgram, AFailureIsTheSystemsErrnoAndItsDocumentTheAbsolutePath) {
   }
 }
 
-// A name of the longest length a list allows: 4095 bytes, the longest the
-// system opens, relative to the directory through nested directories.
-TEST(ManyFilesProgram, ANameOfTheLongestLengthIsCounted) {
+// A name of the longest length a list allows, 4095 bytes, the longest the
+// system opens, is counted; a longer one is refused as too long, and shown
+// whole on its line and in its document. The names are relative to the
+// directory, through nested directories.
+TEST(ManyFilesProgram, NamesUpToTheLongestAreCountedAndLongerOnesShownWhole) {
   censustest::ScratchDir dir;
-  std::string name;
-  while (name.size() + 201 < 4095) {
-    name += std::string(200, 'd') + "/";
-    ASSERT_EQ(::mkdir(dir.File(name).c_str(), 0700), 0) << name.size();
+  std::string nested;
+  while (nested.size() + 201 < 4095) {
+    nested += std::string(200, 'd') + "/";
+    ASSERT_EQ(::mkdir(dir.File(nested).c_str(), 0700), 0) << nested.size();
   }
-  name += std::string(4095 - name.size(), 'f');
-  ASSERT_EQ(name.size(), 4095u);
-  censustest::WriteFileBytes(dir.File("list"), name);
-  int fd = ::openat(AT_FDCWD, dir.File(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    // The absolute name is longer than the system takes: made from inside.
-    int at = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    fd = ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ::close(at);
-  }
+  std::string longest = nested + std::string(4095 - nested.size(), 'f');
+  // The absolute name is longer than the system takes: made from inside.
+  int at = ::open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::openat(at, longest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ::close(at);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "xy\n", 3), 3);
   ::close(fd);
+  censustest::WriteFileBytes(dir.File("list"), longest);
   RunResult r = RunProgram(Spec({"--files0-from=list"}, dir.Path));
   EXPECT_EQ(r.ExitCode, 0) << r.Err.substr(0, 200);
   EXPECT_EQ(r.Err, "");
   EXPECT_NE(r.Out.find("           3          1    LF          0        2 "
-                       "         0          0          0   - " + name + "\r\n"),
+                       "         0          0          0   - " + longest + "\r\n"),
             std::string::npos);
+
+  for (size_t length : {size_t{4096}, size_t{5000}, size_t{70000}}) {
+    SCOPED_TRACE(length);
+    std::string name = nested + std::string(length - nested.size(), 'g');
+    for (const char* threads : {"1", "4"}) {
+      censustest::WriteFileBytes(dir.File("list"), Joined({name, std::string_view("\0", 1)}));
+      RunSpec spec = Spec({"--files0-from=list"}, dir.Path);
+      spec.Environment = {Joined({"QUILVEN_THREADS=", threads})};
+      RunResult text = RunProgram(spec);
+      EXPECT_EQ(text.ExitCode, 36);
+      EXPECT_TRUE(text.Err == Joined({"Not counted, error 036 (File name too long): ", name, "\r\n"}))
+          << text.Err.size();
+      spec.Args.push_back("--json");
+      RunResult doc = RunProgram(spec);
+      EXPECT_EQ(doc.ExitCode, 36);
+      ASSERT_TRUE(doc.Out.ends_with("\n"));
+      EXPECT_TRUE(nlohmann::json::parse(doc.Out)["input"]["path"] == dir.File(name));
+    }
+  }
+}
+
+// A failure's line is written at its turn: after the lines of the names
+// before it, as one stream shows both.
+TEST(ManyFilesProgram, AFailuresLineComesInTheListsOrder) {
+  censustest::ScratchDir dir;
+  censustest::WriteFileBytes(dir.File("a"), "a\n");
+  censustest::WriteFileBytes(dir.File("list"), Joined({"a", std::string_view("\0", 1), "missing",
+                                                       std::string_view("\0", 1)}));
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(Joined({"QUILVEN_THREADS=", threads}));
+    RunSpec spec = Spec({"-c", Joined({"exec \"$0\" --files0-from=list 2>&1"}),
+                         testing_support::ProgramPath()},
+                        dir.Path);
+    spec.Environment = {Joined({"QUILVEN_THREADS=", threads})};
+    spec.Program = "/bin/sh";
+    RunResult r = RunProgram(spec);
+    EXPECT_EQ(r.ExitCode, 2);
+    size_t line = r.Out.find(" a\r\n"), failure = r.Out.find("Not counted,");
+    ASSERT_NE(line, std::string::npos) << r.Out;
+    EXPECT_LT(line, failure) << r.Out;
+    EXPECT_LT(failure, r.Out.find(" total\r\n")) << r.Out;
+  }
 }
 
 TEST(ManyFilesProgram, RefusedCommandLinesTouchNoFile) {

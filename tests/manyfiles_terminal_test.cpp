@@ -4,8 +4,10 @@
 // while a listed FIFO waits, and the progress line of the files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -172,23 +174,94 @@ TEST_F(ListAtTerminal, OnlyTheStreamAtTheTerminalShowsNamesVisible) {
 }
 
 // A list whose second name is a FIFO with no writer: Ctrl-C while the run
-// waits for it leaves the line of the first file, and nothing of a total.
+// waits for it leaves the line of the first file, and nothing of a total,
+// with the lines at the terminal and in a file alike.
 TEST_F(ListAtTerminal, CtrlCWhileAListedFifoWaitsKeepsTheLinesCounted) {
   censustest::WriteFileBytes(dir.File("a"), "one\n");
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
   censustest::WriteFileBytes(dir.File("list"), ListOf({"a", "fifo"}));
   const std::string line = "           4          1    LF          0        3 "
                            "         0          0          0   - a\r\n";
-  for (const char* threads : {"1", "4"}) {
-    SCOPED_TRACE(std::string("QUILVEN_THREADS=") + threads);
-    Start({"--files0-from=list"}, Stream::Terminal, Stream::Terminal,
-          {std::string("QUILVEN_THREADS=") + threads});
+  for (bool toFile : {false, true}) {
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(std::string(toFile ? "to a file" : "at the terminal") + ", QUILVEN_THREADS=" + threads);
+      keepOutInFile = toFile;
+      Start({"--files0-from=list"}, toFile ? Stream::Pipe : Stream::Terminal, Stream::Terminal,
+            {std::string("QUILVEN_THREADS=") + threads});
+      ASSERT_FALSE(HasFatalFailure());
+      auto lines = [&] { return toFile ? testing_support::ReadWholeFile(dir.File("out")) : raw; };
+      EXPECT_TRUE(WaitFor([&] { return lines().find(line) != std::string::npos; }, 3s)) << lines();
+      (void)!::write(pty.Master, "\x03", 1);
+      EXPECT_EQ(AwaitEnd(), 255);
+      EXPECT_NE(lines().find(line), std::string::npos) << lines();
+      EXPECT_EQ(lines().find(" total\r\n"), std::string::npos) << lines();
+      TearDown();
+    }
+  }
+}
+
+// The progress line while a member is read, by the main thread or the
+// range workers: the files and bytes so far, and the member's bytes, of
+// its size where that is known. A FIFO that trickles, a device that never
+// ends and a large sparse file, each ended by Ctrl-C once the line showed;
+// a FIFO whose writer sends nothing shows that it waits.
+TEST_F(ListAtTerminal, TheProgressLineShowsWhileAMemberIsRead) {
+  censustest::WriteFileBytes(dir.File("a"), "one\n");
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  int sparse = ::open(dir.File("large").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(sparse, 0);
+  ASSERT_EQ(::ftruncate(sparse, off_t{1} << 40), 0);
+  ::close(sparse);
+  struct Case {
+    const char* Member;
+    const char* Threads;
+    std::string Shown;  // the start of the line while the member is read
+    std::string Part;   // what the line says of the member
+  };
+  const std::vector<Case> cases{
+      {"fifo", "1", "1 of 2 files counted, ", "; file 2: "},
+      {"fifo", "4", "1 of 2 files counted, ", "; file 2: "},
+      {"silent fifo", "1", "1 of 2 files counted, ", "; file 2: 0 B, waiting for input"},
+      {"/dev/zero", "1", "1 of 2 files counted, ", "; file 2: "},
+      {"large", "1", "1 of 2 files counted, ", " of 1.10 TB ("},
+      {"large", "4", "1 of 2 files counted, ", " of 1.10 TB ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Member) + ", QUILVEN_THREADS=" + c.Threads);
+    const bool silent = std::string(c.Member) == "silent fifo";
+    censustest::WriteFileBytes(dir.File("list"), ListOf({"a", silent ? "fifo" : c.Member}));
+    keepOutInFile = true;
+    Start({"--files0-from=list"}, Stream::Pipe, Stream::Terminal, {std::string("QUILVEN_THREADS=") + c.Threads});
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(WaitFor([&] { return raw.find(line) != std::string::npos; }, 3s)) << raw;
+    std::thread trickle;
+    std::atomic<bool> stop{false};
+    if (std::string(c.Member).ends_with("fifo")) {
+      ::signal(SIGPIPE, SIG_IGN);  // the program may end before the writer
+      trickle = std::thread([&] {
+        auto end = std::chrono::steady_clock::now() + 5s;
+        int fd;
+        while ((fd = ::open(dir.File("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && !stop &&
+               std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(10ms);
+        while (fd >= 0 && !stop && std::chrono::steady_clock::now() < end) {
+          if (!silent && ::write(fd, std::string(1000, 'x').data(), 1000) < 0 && errno != EAGAIN) break;
+          std::this_thread::sleep_for(100ms);
+        }
+        if (fd >= 0) ::close(fd);
+      });
+    }
+    auto shown = [&] {
+      for (int row = 1; row <= 25; ++row) {
+        std::string text = vt::RowText(term, row);
+        if (text.starts_with(c.Shown) && text.find(c.Part) != std::string::npos) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(WaitFor(shown, 4s)) << Screen();
     (void)!::write(pty.Master, "\x03", 1);
     EXPECT_EQ(AwaitEnd(), 255);
-    EXPECT_NE(raw.find(line), std::string::npos) << raw;
-    EXPECT_EQ(raw.find(" total\r\n"), std::string::npos) << raw;
+    stop = true;
+    if (trickle.joinable()) trickle.join();
     TearDown();
   }
 }

@@ -94,6 +94,23 @@ TEST(MapRedirected, OptionsApplyAsToTheReport) {
   EXPECT_TRUE(firstCellOfRow8(RunProgram(spec).Out).starts_with("   1\xC3\x87"));
 }
 
+// Redirected, the map names its input in the visible form too: the map is
+// valid UTF-8 without a control character, whatever the name's bytes.
+TEST(MapRedirected, TheInputsNameInItsVisibleForm) {
+  censustest::ScratchDir dir;
+  std::string input = dir.File("m\x1b[2J\x07\xc2\x9b\xff");
+  censustest::WriteFileBytes(input, "x\n");
+  RunSpec spec;
+  spec.Args = {input, "--map"};
+  testing_support::RunResult piped = RunProgram(spec);
+  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+  const std::string title = " Byte map of: " + dir.File("m\\x1B[2J\\x07\\xC2\\x9B\\xFF") + "\n";
+  EXPECT_TRUE(piped.Out.starts_with(title)) << piped.Out.substr(0, 200);
+  spec.Args.push_back(dir.File("map.txt"));
+  ASSERT_EQ(RunProgram(spec).ExitCode, 0);
+  EXPECT_EQ(testing_support::ReadWholeFile(dir.File("map.txt")), piped.Out);
+}
+
 // The CR-LF figure counts the pairs, not the CRs nor the LFs.
 TEST(MapRedirected, TheCrLfFigureCountsThePairs) {
   censustest::ScratchDir dir;

@@ -51,7 +51,7 @@ void ChildExec(const RunSpec& setup, int in[2], int out[2], int err[2]) {
     constexpr uid_t Nobody = 65534;
     if (setgroups(0, nullptr) != 0 || setgid(NoGroup) != 0 || setuid(Nobody) != 0) _exit(126);
   }
-  std::string program = ProgramPath();
+  std::string program = setup.Program.empty() ? ProgramPath() : setup.Program;
   std::vector<char*> argv{program.data()};
   std::vector<std::string> args = setup.Args;
   for (auto& a : args) argv.push_back(a.data());

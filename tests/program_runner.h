@@ -10,6 +10,7 @@ namespace testing_support {
 
 struct RunSpec {
   std::vector<std::string> Args;            // without the program name
+  std::string Program;                      // empty: the program under test
   std::string Stdin;                        // fed through a pipe in uneven pieces, then closed
   bool KeepStdinOpen = false;               // leave the stdin pipe open until the end
   std::string StdinPath;                    // non-empty: standard input is this file instead

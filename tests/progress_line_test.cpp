@@ -46,6 +46,15 @@ TEST(ProgressText, SizesInThreeFiguresPercentRateAndTimeLeft) {
   // The percentage rounded down: 34% at 34.7%, and 99% until the end.
   EXPECT_EQ(platform::ProgressText(347, 1000, 1.0, false), "347 B of 1.00 kB (34%), 347 B/s, 0:02 left");
   EXPECT_EQ(platform::ProgressText(9999, 10000, 1.0, false), "10.0 kB of 10.0 kB (99%), 10.0 kB/s, 0:00 left");
+  // A run over a list, and the member being read.
+  EXPECT_EQ(platform::FilesText(2, 5, 2620000000), "2 of 5 files counted, 2.62 GB");
+  EXPECT_EQ(platform::FilesText(12, -1, 480000000), "12 files counted, 480 MB");
+  EXPECT_EQ(platform::MemberText(1120000000, 32200000000, 1120.0 / 480, false),
+            "1.12 GB of 32.2 GB (3%), 1:05 left");
+  EXPECT_EQ(platform::MemberText(347, 1000, 1.0, true), "347 B of 1.00 kB (34%), waiting for input");
+  EXPECT_EQ(platform::MemberText(2000, 1000, 1.0, false), "2.00 kB of 1.00 kB (100%)");
+  EXPECT_EQ(platform::MemberText(12300000, -1, 2.0, false), "12.3 MB, 6.15 MB/s");
+  EXPECT_EQ(platform::MemberText(12300000, -1, 2.0, true), "12.3 MB, waiting for input");
   // A file that grew past its size at the start: no more than 100%, no time left.
   EXPECT_EQ(platform::ProgressText(2000, 1000, 1.0, false), "2.00 kB of 1.00 kB (100%), 2.00 kB/s");
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Validates SARIF logs against the SARIF 2.1.0 JSON schema (tests/data), and
-checks what the schema cannot: every artifact URI a relative reference that
-names no absolute path, and every result's fingerprint present.
+checks what the schema cannot: every artifact URI a relative reference with
+a base id (or the file: URI of a file named by its absolute path), and
+every result's fingerprint present.
 
 usage: sarif_validate.py SCHEMA LOG...
 """
@@ -40,7 +41,8 @@ def main():
             bad += 1
         for location in artifact_locations(log):
             uri = location.get("uri", "")
-            if not RELATIVE.match(uri) or "uriBaseId" not in location:
+            named = "uriBaseId" not in location and uri.startswith("file:///") and RELATIVE.match(uri[8:])
+            if not named and (not RELATIVE.match(uri) or "uriBaseId" not in location):
                 print(f"{path}: not a relative URI reference with a base id: {location}")
                 bad += 1
         for run in log.get("runs", []):

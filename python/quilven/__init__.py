@@ -6,6 +6,15 @@ so that a census can be shared out between threads, processes or machines
 (quilven.dask does so on a Dask cluster).
 """
 
-from quilven._core import FilesTotal, Summary, census, census_batch, range_summary
+from quilven._core import (
+    FilesTotal,
+    Summary,
+    census,
+    census_batch,
+    census_batch_lines,
+    documents_of_lines,
+    range_summary,
+)
 
-__all__ = ["census", "Summary", "FilesTotal", "range_summary", "census_batch"]
+__all__ = ["census", "Summary", "FilesTotal", "range_summary", "census_batch",
+           "census_batch_lines", "documents_of_lines"]

@@ -51,7 +51,10 @@ def _batches(paths, count):
 
 
 def _count_batch(paths, options):
-    return quilven.census_batch(paths, **options)
+    # The documents travel as JSON Lines: a few bytes a figure, read into
+    # dicts on the caller's side at once, where pickled dicts took longer to
+    # ship than the census took.
+    return quilven.census_batch_lines(paths, **options)
 
 
 def _summarise(path, start, stop, options):
@@ -78,8 +81,8 @@ def census_files(paths, client=None, *, batch_size=None, **options):
         results = c.gather(futures)
     documents = []
     total = quilven.census_batch([], **options)[1]
-    for batch_documents, batch_total in results:
-        documents.extend(batch_documents)
+    for lines, batch_total in results:
+        documents.extend(quilven.documents_of_lines(lines))
         total = total + batch_total
     return documents, total.result()
 

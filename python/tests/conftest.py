@@ -13,11 +13,15 @@ PROGRAM = os.environ.get("QUILVEN_PROGRAM", "quilven")
 BENCHGEN = os.environ.get("QUILVEN_BENCHGEN")
 
 # The program's switches of the report options, by the module's keywords.
-SWITCHES = {"esclist": "/E", "details": "/D", "c1": "/C", "sub": "/S", "total": "/T", "utf8": "/U"}
+SWITCHES = {"esclist": "/E", "details": "/D", "c1": "/C", "sub": "/S", "total": "/T", "utf8": "/U",
+            "kind": "/K", "where": "/W"}
+NUMBER_SWITCHES = {"places": "--places=", "max_line": "--max-line="}
 
 
 def program_switches(options):
-    return [SWITCHES[name] + (":ON" if on else ":OFF") for name, on in options.items()]
+    numbers = [NUMBER_SWITCHES[n] + str(v) for n, v in options.items() if n in NUMBER_SWITCHES]
+    return numbers + [SWITCHES[name] + (":ON" if on else ":OFF")
+                      for name, on in options.items() if name in SWITCHES]
 
 
 def program_json(path, options=None, env=None):

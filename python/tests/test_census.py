@@ -32,6 +32,9 @@ CRAFTED = {
     "crlf_at_edges": b"".join(b"y" * (edge - 1 - (i % 2)) + b"\r\n" for i, edge in enumerate(EDGES)),
     "utf8_across_edges": b"".join(b"z" * (edge - 2) + "€".encode() for edge in EDGES),
     "esc_across_edges": b"".join(b"w" * (edge - 1) + b"\x1b\x1b\x1bE" for edge in EDGES),
+    "utf16le_long": "line é\r\n".encode("utf-16-le") * 70000,
+    "utf32be": "abc ø\n".encode("utf-32-be") * 20,
+    "binary": bytes(range(256)) * 4,
 }
 
 OPTION_SETS = [
@@ -39,6 +42,8 @@ OPTION_SETS = [
     {"utf8": True},
     {"sub": True, "utf8": True},
     {"esclist": True, "details": False, "c1": True, "total": True},
+    {"kind": True, "utf8": True},
+    {"where": True, "places": 3, "max_line": 20, "utf8": True},
 ]
 
 
@@ -104,7 +109,8 @@ def test_benchmark_kinds_on_the_workers(tmp_path, benchgen, kind, monkeypatch):
     path = tmp_path / kind
     os.spawnv(os.P_WAIT, benchgen, [benchgen, kind, "6", os.fspath(path)])
     data = path.read_bytes()
-    for options in ({}, {"sub": True, "utf8": True}):
+    for options in ({}, {"sub": True, "utf8": True}, {"kind": True},
+                    {"where": True, "places": 2, "max_line": 100}):
         expected = program_json(path, options)
         assert quilven.census(path, **options) == expected
         assert quilven.census(data, **options) == with_input_none(expected)
@@ -133,6 +139,14 @@ def test_a_name_that_is_not_utf8(tmp_path):
     document = quilven.census(name)
     assert document == program_json(path)
     assert document["input"]["path_hex"] == path.hex()
+
+
+def test_names_with_every_kind_of_escape(tmp_path):
+    for name in ['q"uote', "back\\slash", "tab\tnl\ncr\r", "c0\x01\x1f del\x7f",
+                 "c1 \u0085\u009b", "æøå €", "astral \U0001F600"]:
+        path = tmp_path / name
+        path.write_bytes(b"x\n")
+        assert quilven.census(path) == program_json(path), repr(name)
 
 
 def test_a_stream_by_its_path(tmp_path):

@@ -35,6 +35,7 @@ def files(tmp_path_factory):
         "esc": b"\x1b\x1bE\x1b",
         "empty": b"",
         "high": bytes(range(256)) * 3,
+        "utf16": "wide\n".encode("utf-16-le"),
     }
     paths = []
     for i in range(40):
@@ -54,13 +55,17 @@ def list_file(paths, tmp_path):
 
 
 def total_line(text_output):
-    """The program's total line as the module's total names its figures."""
-    fields = text_output.splitlines()[-1].split()
-    names = ["bytes", "line_feeds", "line_ends", "crlf_pairs", "longest", "esc", "controls",
-             "above_ascii", "stopped_at_sub"]
-    values = dict(zip(names, fields))
-    if len(fields) == 11:
-        values["utf8"] = {"ascii": "pure_ascii", "valid": "valid", "invalid": "not_valid"}[fields[9]]
+    """The program's total line as the module's total names its figures
+    (a total has no kind: its column is left out)."""
+    lines = text_output.splitlines()
+    names = {"bytes": "bytes", "lf": "line_feeds", "ends": "line_ends", "crlf": "crlf_pairs",
+             "longest": "longest", "esc": "esc", "controls": "controls", "high": "above_ascii",
+             "sub": "stopped_at_sub", "utf-8": "utf8"}
+    words = {"ascii": "pure_ascii", "valid": "valid", "invalid": "not_valid"}
+    values = {}
+    for heading, field in zip(lines[0].split(), lines[-1].split()):
+        if heading in names:
+            values[names[heading]] = words.get(field, field) if heading == "utf-8" else field
     return values
 
 
@@ -71,7 +76,8 @@ def as_line(total):
     return shown
 
 
-@pytest.mark.parametrize("options", [{}, {"utf8": True, "sub": True}])
+@pytest.mark.parametrize("options", [{}, {"utf8": True, "sub": True}, {"kind": True},
+                                     {"where": True, "places": 2}])
 def test_census_files_is_the_program_on_the_list(client, files, tmp_path, options):
     documents, total = quilven.dask.census_files(files, client=client, batch_size=7, **options)
     listed = list_file(files, tmp_path)
@@ -83,7 +89,8 @@ def test_census_files_is_the_program_on_the_list(client, files, tmp_path, option
     assert quilven.dask.census_files(files, client=client, **options) == (documents, total)
 
 
-@pytest.mark.parametrize("options", [{}, {"utf8": True}, {"sub": True, "utf8": True}])
+@pytest.mark.parametrize("options", [{}, {"utf8": True}, {"sub": True, "utf8": True}, {"kind": True},
+                                     {"where": True, "places": 3, "max_line": 50, "utf8": True}])
 def test_census_ranges_is_the_census_of_the_file(client, tmp_path, benchgen, options):
     path = tmp_path / "big"
     os.spawnv(os.P_WAIT, benchgen, [benchgen, "text", "5", os.fspath(path)])

@@ -114,11 +114,15 @@ def test_a_buffer_that_is_not_contiguous():
         quilven.census(memoryview(b"abcdef")[::2])
 
 
-@pytest.mark.parametrize("options", [{"unknown": True}, {"sub": 1}, {"utf8": "yes"}])
-def test_wrong_options(options):
-    with pytest.raises(TypeError):
+@pytest.mark.parametrize("options, error", [
+    ({"unknown": True}, TypeError), ({"sub": 1}, TypeError), ({"utf8": "yes"}, TypeError),
+    ({"places": "3"}, TypeError), ({"places": True}, TypeError), ({"places": 0}, ValueError),
+    ({"places": 10**30}, ValueError), ({"max_line": 0}, ValueError), ({"places": None}, TypeError),
+])
+def test_wrong_options(options, error):
+    with pytest.raises(error):
         quilven.census(b"x", **options)
-    with pytest.raises(TypeError):
+    with pytest.raises(error):
         quilven.Summary(**options)
 
 

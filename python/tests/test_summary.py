@@ -3,6 +3,7 @@ the whole; a pickled summary is small and joins as the one it came from."""
 
 import pickle
 import random
+import threading
 
 import pytest
 
@@ -13,7 +14,8 @@ from conftest import seeded_cases
 # continuations, and plain letters.
 ALPHABET = b"\r\n\x1a\x1b\xc3\xa6\xe2\x82\xac\xf0\x9f\x80\xbf\xef\xbb\xed\xa0 aZ\x00\x85"
 
-OPTION_SETS = [{}, {"utf8": True}, {"sub": True}, {"sub": True, "utf8": True}]
+OPTION_SETS = [{}, {"utf8": True}, {"sub": True}, {"sub": True, "utf8": True},
+               {"kind": True, "utf8": True}]
 
 
 def random_bytes(rng):
@@ -74,6 +76,32 @@ except ImportError:
     def test_any_chunking_and_join_tree_gives_the_whole():
         for rng in seeded_cases(400):
             check_chunking(rng)
+
+
+def test_places_from_pieces_fed_in_turn():
+    rng = random.Random(26)
+    options = {"where": True, "places": 4, "max_line": 3, "utf8": True}
+    for _ in range(100):
+        data = b"".join(random_bytes(rng) for _ in range(3))
+        s = quilven.Summary(**options)
+        for piece in random_cuts(rng, data):
+            s.update(piece)
+        assert pickle.loads(pickle.dumps(s)).result() == quilven.census(data, **options)
+
+
+def test_places_join_only_as_ranges_of_a_file(tmp_path):
+    a, b = quilven.Summary(where=True), quilven.Summary(where=True)
+    a.update(b"ab ")
+    b.update(b"\n")
+    with pytest.raises(ValueError, match="range"):
+        a + b
+    path = tmp_path / "f"
+    path.write_bytes(b"one \ntwo\t\r\nthree  ")
+    parts = [quilven.range_summary(path, i, min(i + 3, 19), where=True, places=5) for i in range(0, 19, 3)]
+    joined = parts[0]
+    for p in parts[1:]:
+        joined = joined + pickle.loads(pickle.dumps(p))
+    assert joined.result() == quilven.census(path.read_bytes(), where=True, places=5)
 
 
 def test_a_join_out_of_order_is_another_census():
@@ -142,10 +170,27 @@ def test_a_state_that_is_no_summary_is_refused_and_nothing_breaks():
         try:
             (t + s).result()
             (s + t).result()
-        except ValueError:  # its options' bits were changed
-            assert t.__getstate__()[:4] != state[:4]
+        except ValueError:  # its options were changed
+            assert t.__getstate__()[:21] != state[:21]
     with pytest.raises(ValueError):
         quilven.Summary.__new__(quilven.Summary).__setstate__(state + b"\0")
+
+
+def test_one_summary_fed_from_many_threads_at_once():
+    # Each piece is a whole line, so any order of the pieces gives one census.
+    s = quilven.Summary(utf8=True)
+    piece = "æb\r\n".encode() * 5000
+
+    def feed():
+        for _ in range(40):
+            s.update(piece)
+
+    threads = [threading.Thread(target=feed) for _ in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert s.result() == quilven.census(piece * 240, utf8=True)
 
 
 def test_update_wants_bytes():
