@@ -196,18 +196,51 @@ void Step(PlaceScan& s, uint8_t b) {
   }
 }
 
+// What Decode does with a byte above 127 where no UTF-8 fault is wanted.
+void QuietHighByte(PlaceScan& s, uint8_t b) {
+  OpenLine& l = s.Line;
+  if (l.Need > 0) {
+    if (b >= l.NextLow && b <= l.NextHigh) {
+      l.NextLow = 0x80;
+      l.NextHigh = 0xBF;
+      if (--l.Need == 0) l.Chars++;
+      return;
+    }
+    l.Need = 0;
+    l.WellFormed = false;
+  }
+  LeadRule rule = RuleOf(b);
+  if (rule.Length == 0) {
+    l.WellFormed = false;
+    return;
+  }
+  l.Sequence = Here(s, s.At);
+  l.Need = static_cast<uint8_t>(rule.Length - 1);
+  l.NextLow = rule.Low;
+  l.NextHigh = rule.High;
+}
+
 // Step over bytes. A printable ASCII byte past the line's leading white
 // space, with no CR before it and no UTF-8 sequence open, is none of the
 // kinds: it only moves the column on and ends a run of white space, so it
 // is taken here without Step's bookkeeping. The chunks that fail the
 // vector tests are mostly such bytes around the few that matter.
+// So is a byte above 127 there once no place of such bytes is wanted: it
+// only moves the line's decoder on.
 void StepBytes(PlaceScan& s, const uint8_t* p, size_t n) {
   OpenLine& l = s.Line;
+  bool highQuiet = Full(s, PlaceKind::High) && (!s.Out.Settings.Utf8 || Full(s, PlaceKind::Utf8));
   for (size_t k = 0; k < n && !l.Ended; ++k) {
     uint8_t b = p[k];
-    if (b > Blank && b < Del && l.Need == 0 && !l.PendingCr && !s.InIndent) {
+    if (l.PendingCr || s.InIndent) {
+      Step(s, b);
+    } else if (b > Blank && b < Del && l.Need == 0) {
       l.White = false;
       l.Chars++;
+      s.At++;
+    } else if (b >= 0x80 && highQuiet) {
+      l.White = false;
+      QuietHighByte(s, b);
       s.At++;
     } else {
       Step(s, b);

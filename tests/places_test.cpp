@@ -268,5 +268,21 @@ TEST(Places, KindsInPiecesAfterPiecesWithoutThem) {
   }
 }
 
+// UTF-8 sequences, well-formed, ill-formed and cut short, before a trailing
+// blank in the same line, where the places of bytes above 127 are all found
+// already (the first line's): the columns in characters after them.
+TEST(Places, SequencesBeforeAPlaceOnceNoHighByteIsWanted) {
+  for (PlaceSettings settings : {PlaceSettings{1, -1, false}, PlaceSettings{1, -1, true}})
+  for (size_t at = 0; at < 140; ++at) {
+    for (const char* seq : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe0\x80\x80",
+                            "\xe0\xa0\x80", "\xed\xa0\x80", "\xf0\x80\x80\x80", "\xf4\x90\x80\x80",
+                            "\xc3", "\xe2\x82", "\x80", "\xc0\xaf"}) {
+      Bytes in = Of("\xff\n" + std::string(at, 'a') + seq + "b \n" + std::string(100, 'c') + "\n");
+      std::string want = Show(Reference(in, false, settings));
+      ASSERT_EQ(Show(SplitPlaces(in, {}, 4096, false, settings)), want) << at << seq;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine
