@@ -96,7 +96,9 @@ TEST(JsonDocument, CountsOfEveryWidthReadBack) {
     for (int64_t count : {power - 1, power, power + 1}) widths.push_back(count);
     if (power == 1'000'000'000'000'000'000) break;  // the last power of ten below 2^63
   }
-  for (size_t v = 0; v < 256; ++v) counters.CharCount[v] = widths[v % widths.size()];
+  // Each width once, the rest 0: the byte total stays within the 63 bits
+  // that any file's size has.
+  for (size_t v = 0; v < widths.size(); ++v) counters.CharCount[v] = widths[v];
   for (auto layout : {output::JsonLayout::Indented, output::JsonLayout::OneLine}) {
     json doc = json::parse(output::JsonDocument(counters, output::OptionFlagSet{}, {"/x", false}, layout));
     for (size_t v = 0; v < 256; ++v) {
