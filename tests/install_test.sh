@@ -55,7 +55,10 @@ check_installed() {  # root of the installed tree
 
   if [ -n "$python_dir" ]; then
     local counted
-    counted=$(cd / && PYTHONPATH="$root/$python_dir" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+    # Under the sanitizers their runtime is preloaded (QUILVEN_PYTHON_PRELOAD):
+    # the interpreter is not built with them.
+    counted=$(cd / && LD_PRELOAD="${QUILVEN_PYTHON_PRELOAD:-}" ASAN_OPTIONS=detect_leaks=0 \
+      PYTHONPATH="$root/$python_dir" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
       'import quilven, sys; print(quilven.census(sys.argv[1])["total_bytes"], quilven.__file__)' \
       "$source_dir/samples/letter.txt") || fail "the installed module does not count"
     [ "$counted" = "$(wc -c <"$source_dir/samples/letter.txt") $root/$python_dir/quilven/__init__.py" ] ||

@@ -31,6 +31,9 @@ if(QUILVEN_SANITIZE)
   list(APPEND QUILVEN_PYTHON_TEST_ENV "LD_PRELOAD=${QUILVEN_ASAN_RUNTIME}:libstdc++.so.6"
     ASAN_OPTIONS=detect_leaks=0
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
+  # The interpreter that loads the installed module needs them too.
+  set_tests_properties(Install.IntoATreeRunsThereAndUninstalls PROPERTIES ENVIRONMENT
+    "QUILVEN_PYTHON_PRELOAD=${QUILVEN_ASAN_RUNTIME}:libstdc++.so.6")
 endif()
 
 foreach(area census summary errors dask)
