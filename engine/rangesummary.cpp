@@ -169,13 +169,20 @@ void JudgeUtf8Validity(Utf8RangeState& verdict, std::span<const uint8_t> bytes) 
 // One piece: counted, then judged while it is still in the cache.
 void FeedPiece(RangeSummariser& s, std::span<const uint8_t> bytes) {
   int64_t zerosBefore = s.Counters.CharCount[0];
+  int64_t controlsBefore = s.PlaceZeros ? ZeroNeighbourControlCount(s.Counters.CharCount) : 0;
+  int64_t surrogatesBefore = s.PlaceZeros ? ZeroNeighbourSurrogateCount(s.Counters.CharCount) : 0;
   FeedCensus(s, bytes);
   if (s.JudgeUtf8) {
     JudgeBytes(s.Summary.Utf8, bytes);
   } else if (s.PlaceZeros) {
     JudgeUtf8Validity(s.Summary.Utf8, bytes);
   }
-  if (s.PlaceZeros) CountZeroPlaces(s.Summary.Zeros, bytes, s.Counters.CharCount[0] > zerosBefore);
+  if (s.PlaceZeros) {
+    bool holdsZero = s.Counters.CharCount[0] > zerosBefore;
+    CountZeroPlaces(s.Summary.Zeros, bytes, holdsZero,
+                    ZeroNeighbourControlCount(s.Counters.CharCount) > controlsBefore,
+                    ZeroNeighbourSurrogateCount(s.Counters.CharCount) > surrogatesBefore);
+  }
   if (s.Places.On) ScanPlaces(s.Places, bytes, s.Counters);
   s.Summary.Length += static_cast<int64_t>(bytes.size());
 }

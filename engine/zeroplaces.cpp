@@ -3,14 +3,26 @@
 #include <cstring>
 
 #if defined(__x86_64__) && !defined(QUILVEN_PORTABLE_SCAN)
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "engine/processor.h"
 #define QUILVEN_ZERO_SSE2 1
+#if !defined(QUILVEN_SSE2_ONLY)
+#define QUILVEN_ZERO_AVX2 1
+#if !defined(QUILVEN_NO_AVX512)
+#define QUILVEN_ZERO_AVX512 1
+#endif
+#endif
 #endif
 
 namespace engine {
 namespace {
+
+// The classes of neighbour a piece may hold: one it does not hold is not
+// looked for.
+struct NeighbourClasses {
+  bool Controls = true, Surrogates = true;
+};
 
 // The byte after a zero at offset `at`.
 inline void CountAfter(ZeroPlaces& z, int64_t at, uint8_t next) {
@@ -157,38 +169,266 @@ inline size_t CountDenseZerosWith(ZeroPlaces& z, const uint8_t* p, size_t n, int
   return i;
 }
 
+#ifndef QUILVEN_ZERO_AVX2
 __attribute__((target("popcnt"))) size_t CountDenseZerosPopcnt(ZeroPlaces& z, const uint8_t* p,
                                                                size_t n, int64_t start) {
   return CountDenseZerosWith<true>(z, p, n, start);
 }
+#endif
 
-size_t CountDenseZeros(ZeroPlaces& z, const uint8_t* p, size_t n, int64_t start) {
+#if QUILVEN_ZERO_AVX2
+// The wide vector passes count in bytes, one counter a lane: a lane's place
+// modulo 4 stays the same from one vector to the next, so the counts by
+// place are read out of the lanes only before a lane could overflow, and at
+// the end. The controls and surrogates beside zeros are looked for only
+// where the census saw such a byte in the piece.
+// A lane counts at most once a vector.
+constexpr int VectorsPerReadOut = 255;
+
+// The bytes low .. low + count - 1.
+__attribute__((target("avx2"))) inline __m256i WithinAvx2(__m256i x, int low, int count) {
+  __m256i d = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(low)));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(static_cast<char>(count - 1))), d);
+}
+
+__attribute__((target("avx2"))) inline __m256i ControlsAvx2(__m256i x) {
+  // 01..07, 0E..19, 1C..1F and 7F.
+  __m256i text = _mm256_or_si256(_mm256_or_si256(WithinAvx2(x, 0x08, 6), WithinAvx2(x, 0x1A, 2)),
+                                 _mm256_cmpeq_epi8(x, _mm256_setzero_si256()));
+  return _mm256_or_si256(_mm256_andnot_si256(text, WithinAvx2(x, 0x00, 0x20)),
+                         _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x7F)));
+}
+
+__attribute__((target("avx2"))) inline __m256i SurrogatesAvx2(__m256i x) {
+  return _mm256_cmpeq_epi8(_mm256_and_si256(x, _mm256_set1_epi8(static_cast<char>(0xF8))),
+                           _mm256_set1_epi8(static_cast<char>(0xD8)));
+}
+
+// Bytes 11..FF.
+__attribute__((target("avx2"))) inline __m256i WideAvx2(__m256i x) {
+  return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(0x10)), x),
+                          _mm256_set1_epi8(-1));
+}
+
+// The lanes' counts, lane j at offset `at` + j, added to their places.
+__attribute__((target("avx2"))) void ReadOutAvx2(std::array<int64_t, 4>& to, __m256i lanes,
+                                                 int64_t at) {
+  for (unsigned r = 0; r < 4; ++r) {
+    __m256i place = _mm256_and_si256(lanes, _mm256_set1_epi32(static_cast<int>(0xFFu << (8 * r))));
+    __m256i sums = _mm256_sad_epu8(place, _mm256_setzero_si256());
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    to[static_cast<size_t>((at + r) & 3)] += _mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1);
+  }
+}
+
+// Vectors of 32 bytes from p[1], each with the byte before and after it in
+// p, the bytes beside each zero loaded one place to each side. Returns where
+// the scalar count takes over.
+template <NeighbourClasses Look>
+__attribute__((target("avx2"))) size_t CountDenseZerosAvx2(ZeroPlaces& z, const uint8_t* p,
+                                                            size_t n, int64_t start) {
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = 1;
+  int64_t at = start + 1;
+  bool seen = z.FirstZero >= 0;
+  while (i + 33 <= n) {
+    __m256i zeros = zero, zeroAfter = zero, wideBefore = zero, wideAfter = zero;
+    __m256i controlBefore = zero, controlAfter = zero, surrogateBefore = zero,
+            surrogateAfter = zero;
+    for (int v = 0; v < VectorsPerReadOut && i + 33 <= n; ++v, i += 32) {
+      __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+      __m256i isZero = _mm256_cmpeq_epi8(here, zero);
+      if (_mm256_testz_si256(isZero, isZero)) continue;
+      if (!seen) {
+        seen = true;
+        z.FirstZero = start + static_cast<int64_t>(i) +
+                      __builtin_ctz(static_cast<uint32_t>(_mm256_movemask_epi8(isZero)));
+      }
+      __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+      __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+      // A lane's mask is -1: subtracting it counts one.
+      zeros = _mm256_sub_epi8(zeros, isZero);
+      zeroAfter = _mm256_sub_epi8(zeroAfter, _mm256_and_si256(isZero, _mm256_cmpeq_epi8(after, zero)));
+      wideBefore = _mm256_sub_epi8(wideBefore, _mm256_and_si256(isZero, WideAvx2(before)));
+      wideAfter = _mm256_sub_epi8(wideAfter, _mm256_and_si256(isZero, WideAvx2(after)));
+      if constexpr (Look.Controls) {
+        controlBefore = _mm256_sub_epi8(controlBefore, _mm256_and_si256(isZero, ControlsAvx2(before)));
+        controlAfter = _mm256_sub_epi8(controlAfter, _mm256_and_si256(isZero, ControlsAvx2(after)));
+      }
+      if constexpr (Look.Surrogates) {
+        surrogateBefore =
+            _mm256_sub_epi8(surrogateBefore, _mm256_and_si256(isZero, SurrogatesAvx2(before)));
+        surrogateAfter =
+            _mm256_sub_epi8(surrogateAfter, _mm256_and_si256(isZero, SurrogatesAvx2(after)));
+      }
+    }
+    ReadOutAvx2(z.Zeros, zeros, at);
+    ReadOutAvx2(z.ZeroAfter, zeroAfter, at);
+    ReadOutAvx2(z.WideBefore, wideBefore, at);
+    ReadOutAvx2(z.WideAfter, wideAfter, at);
+    if constexpr (Look.Controls) {
+      ReadOutAvx2(z.ControlBefore, controlBefore, at);
+      ReadOutAvx2(z.ControlAfter, controlAfter, at);
+    }
+    if constexpr (Look.Surrogates) {
+      ReadOutAvx2(z.SurrogateBefore, surrogateBefore, at);
+      ReadOutAvx2(z.SurrogateAfter, surrogateAfter, at);
+    }
+  }
+  return i;
+}
+#endif
+
+#if QUILVEN_ZERO_AVX512
+// Those of the lanes `among` whose bytes are low .. low + count - 1.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 WithinAvx512(__mmask64 among,
+                                                                          __m512i x, int low,
+                                                                          int count) {
+  return _mm512_mask_cmplt_epu8_mask(among,
+                                     _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(low))),
+                                     _mm512_set1_epi8(static_cast<char>(count)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 ControlsAvx512(__mmask64 among,
+                                                                            __m512i x) {
+  __mmask64 low = WithinAvx512(among, x, 0x01, 0x1F);
+  __mmask64 text = WithinAvx512(low, x, 0x08, 6) | WithinAvx512(low, x, 0x1A, 2);
+  return (low & ~text) | _mm512_mask_cmpeq_epi8_mask(among, x, _mm512_set1_epi8(0x7F));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 SurrogatesAvx512(__mmask64 among,
+                                                                              __m512i x) {
+  return _mm512_mask_cmpeq_epi8_mask(among, _mm512_and_si512(x, _mm512_set1_epi8(static_cast<char>(0xF8))),
+                                     _mm512_set1_epi8(static_cast<char>(0xD8)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) void ReadOutAvx512(std::array<int64_t, 4>& to,
+                                                               __m512i lanes, int64_t at) {
+  for (unsigned r = 0; r < 4; ++r) {
+    __m512i place = _mm512_and_si512(lanes, _mm512_set1_epi32(static_cast<int>(0xFFu << (8 * r))));
+    __m512i sums = _mm512_sad_epu8(place, _mm512_setzero_si512());
+    alignas(64) std::array<int64_t, 8> part;
+    _mm512_store_si512(part.data(), sums);
+    for (int64_t count : part) to[static_cast<size_t>((at + r) & 3)] += count;
+  }
+}
+
+// As CountDenseZerosAvx2, 64 bytes a vector, the classes as masks.
+template <NeighbourClasses Look>
+__attribute__((target("avx512f,avx512bw"))) size_t CountDenseZerosAvx512(ZeroPlaces& z,
+                                                                         const uint8_t* p,
+                                                                         size_t n, int64_t start) {
+  const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi8(1);
+  const __m512i sixteen = _mm512_set1_epi8(0x10);
+  size_t i = 1;
+  int64_t at = start + 1;
+  bool seen = z.FirstZero >= 0;
+  while (i + 65 <= n) {
+    __m512i zeros = zero, zeroAfter = zero, wideBefore = zero, wideAfter = zero;
+    __m512i controlBefore = zero, controlAfter = zero, surrogateBefore = zero,
+            surrogateAfter = zero;
+    for (int v = 0; v < VectorsPerReadOut && i + 65 <= n; ++v, i += 64) {
+      __m512i here = _mm512_loadu_si512(p + i);
+      __mmask64 isZero = _mm512_cmpeq_epi8_mask(here, zero);
+      if (isZero == 0) continue;
+      if (!seen) {
+        seen = true;
+        z.FirstZero = start + static_cast<int64_t>(i) + __builtin_ctzll(isZero);
+      }
+      __m512i before = _mm512_loadu_si512(p + i - 1);
+      __m512i after = _mm512_loadu_si512(p + i + 1);
+      zeros = _mm512_mask_add_epi8(zeros, isZero, zeros, one);
+      zeroAfter = _mm512_mask_add_epi8(zeroAfter, _mm512_mask_cmpeq_epi8_mask(isZero, after, zero),
+                                       zeroAfter, one);
+      wideBefore = _mm512_mask_add_epi8(
+          wideBefore, _mm512_mask_cmpgt_epu8_mask(isZero, before, sixteen), wideBefore, one);
+      wideAfter = _mm512_mask_add_epi8(
+          wideAfter, _mm512_mask_cmpgt_epu8_mask(isZero, after, sixteen), wideAfter, one);
+      if constexpr (Look.Controls) {
+        controlBefore = _mm512_mask_add_epi8(controlBefore, ControlsAvx512(isZero, before),
+                                             controlBefore, one);
+        controlAfter = _mm512_mask_add_epi8(controlAfter, ControlsAvx512(isZero, after),
+                                            controlAfter, one);
+      }
+      if constexpr (Look.Surrogates) {
+        surrogateBefore = _mm512_mask_add_epi8(surrogateBefore, SurrogatesAvx512(isZero, before),
+                                               surrogateBefore, one);
+        surrogateAfter = _mm512_mask_add_epi8(surrogateAfter, SurrogatesAvx512(isZero, after),
+                                              surrogateAfter, one);
+      }
+    }
+    ReadOutAvx512(z.Zeros, zeros, at);
+    ReadOutAvx512(z.ZeroAfter, zeroAfter, at);
+    ReadOutAvx512(z.WideBefore, wideBefore, at);
+    ReadOutAvx512(z.WideAfter, wideAfter, at);
+    if constexpr (Look.Controls) {
+      ReadOutAvx512(z.ControlBefore, controlBefore, at);
+      ReadOutAvx512(z.ControlAfter, controlAfter, at);
+    }
+    if constexpr (Look.Surrogates) {
+      ReadOutAvx512(z.SurrogateBefore, surrogateBefore, at);
+      ReadOutAvx512(z.SurrogateAfter, surrogateAfter, at);
+    }
+  }
+  return i;
+}
+#endif
+
+size_t CountDenseZeros(ZeroPlaces& z, const uint8_t* p, size_t n, int64_t start,
+                       NeighbourClasses look) {
+#if QUILVEN_ZERO_AVX512
+  if (ProcessorHasAvx512Vbmi2()) {
+    if (look.Controls) {
+      return look.Surrogates ? CountDenseZerosAvx512<NeighbourClasses{true, true}>(z, p, n, start)
+                             : CountDenseZerosAvx512<NeighbourClasses{true, false}>(z, p, n, start);
+    }
+    return look.Surrogates ? CountDenseZerosAvx512<NeighbourClasses{false, true}>(z, p, n, start)
+                           : CountDenseZerosAvx512<NeighbourClasses{false, false}>(z, p, n, start);
+  }
+#endif
+#if QUILVEN_ZERO_AVX2
+  if (ProcessorHasAvx2()) {
+    if (look.Controls) {
+      return look.Surrogates ? CountDenseZerosAvx2<NeighbourClasses{true, true}>(z, p, n, start)
+                             : CountDenseZerosAvx2<NeighbourClasses{true, false}>(z, p, n, start);
+    }
+    return look.Surrogates ? CountDenseZerosAvx2<NeighbourClasses{false, true}>(z, p, n, start)
+                           : CountDenseZerosAvx2<NeighbourClasses{false, false}>(z, p, n, start);
+  }
+#endif
+  (void)look;
+#ifndef QUILVEN_ZERO_AVX2
   if (ProcessorHasAvx2()) return CountDenseZerosPopcnt(z, p, n, start);
+#endif
   return CountDenseZerosWith<false>(z, p, n, start);
 }
 #endif
 
-void CountInside(ZeroPlaces& z, const uint8_t* p, size_t n, int64_t start) {
+void CountInside(ZeroPlaces& z, const uint8_t* p, size_t n, int64_t start,
+                 NeighbourClasses look) {
 #if QUILVEN_ZERO_SSE2
   if (n >= 66) {
     CountEachZero(z, p, n, 0, 1, start);
-    size_t done = CountDenseZeros(z, p, n, start);
+    size_t done = CountDenseZeros(z, p, n, start, look);
     CountEachZero(z, p, n, done, n, start);
     return;
   }
 #endif
+  (void)look;
   CountEachZero(z, p, n, 0, n, start);
 }
 
 }  // namespace
 
-void CountZeroPlaces(ZeroPlaces& z, std::span<const uint8_t> bytes, bool holdsZero) {
+void CountZeroPlaces(ZeroPlaces& z, std::span<const uint8_t> bytes, bool holdsZero,
+                     bool holdsControl, bool holdsSurrogate) {
   if (bytes.empty()) return;
   for (size_t i = 0; z.Length + static_cast<int64_t>(i) < 4 && i < bytes.size(); ++i)
     z.Head[static_cast<size_t>(z.Length) + i] = bytes[i];
   // A zero that ended the bytes before learns its follower.
   if (z.Length > 0 && z.Last == 0) CountAfter(z, z.Length - 1, bytes.front());
-  if (holdsZero) CountInside(z, bytes.data(), bytes.size(), z.Length);
+  if (holdsZero) CountInside(z, bytes.data(), bytes.size(), z.Length,
+                             NeighbourClasses{holdsControl, holdsSurrogate});
   z.Length += static_cast<int64_t>(bytes.size());
   z.Last = bytes.back();
 }

@@ -46,10 +46,27 @@ struct ZeroPlaces {
   bool operator==(const ZeroPlaces&) const = default;
 };
 
+// How many of the bytes counted are controls, and surrogates, by the tests
+// above: where a piece holds none, no zero inside it has one beside it.
+inline int64_t ZeroNeighbourControlCount(const std::array<int64_t, 256>& byteCounts) {
+  int64_t count = byteCounts[0x7F];
+  for (size_t b = 0x01; b <= 0x1F; ++b)
+    if (IsZeroNeighbourControl(static_cast<uint8_t>(b))) count += byteCounts[b];
+  return count;
+}
+inline int64_t ZeroNeighbourSurrogateCount(const std::array<int64_t, 256>& byteCounts) {
+  int64_t count = 0;
+  for (size_t b = 0xD8; b <= 0xDF; ++b) count += byteCounts[b];
+  return count;
+}
+
 // Appends bytes to the range counted so far. holdsZero tells whether they
-// hold a zero byte (the census has just counted them); without one only
-// their edges are looked at.
-void CountZeroPlaces(ZeroPlaces& z, std::span<const uint8_t> bytes, bool holdsZero);
+// hold a zero byte, holdsControl and holdsSurrogate whether a control or a
+// surrogate's byte (the census has just counted them): without a zero only
+// their edges are looked at, and the zeros' neighbours are tested only for
+// the classes the bytes hold.
+void CountZeroPlaces(ZeroPlaces& z, std::span<const uint8_t> bytes, bool holdsZero,
+                     bool holdsControl = true, bool holdsSurrogate = true);
 
 // a becomes the zero places of a's range followed at once by b's.
 void AppendZeroPlaces(ZeroPlaces& a, const ZeroPlaces& b);

@@ -55,10 +55,12 @@ check_installed() {  # root of the installed tree
 
   if [ -n "$python_dir" ]; then
     local counted
-    # Under the sanitizers their runtime is preloaded (QUILVEN_PYTHON_PRELOAD):
-    # the interpreter is not built with them.
-    counted=$(cd / && LD_PRELOAD="${QUILVEN_PYTHON_PRELOAD:-}" ASAN_OPTIONS=detect_leaks=0 \
-      PYTHONPATH="$root/$python_dir" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+    # A module built with the sanitizers needs their runtime preloaded into
+    # the interpreter, which is not built with them.
+    local preload=()
+    [ -z "${QUILVEN_MODULE_PRELOAD:-}" ] ||
+      preload=(env "LD_PRELOAD=$QUILVEN_MODULE_PRELOAD" ASAN_OPTIONS=detect_leaks=0)
+    counted=$(cd / && PYTHONPATH="$root/$python_dir" PYTHONDONTWRITEBYTECODE=1 "${preload[@]}" /usr/bin/python3 -c \
       'import quilven, sys; print(quilven.census(sys.argv[1])["total_bytes"], quilven.__file__)' \
       "$source_dir/samples/letter.txt") || fail "the installed module does not count"
     [ "$counted" = "$(wc -c <"$source_dir/samples/letter.txt") $root/$python_dir/quilven/__init__.py" ] ||

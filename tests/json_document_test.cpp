@@ -96,7 +96,8 @@ TEST(JsonDocument, CountsOfEveryWidthReadBack) {
     for (int64_t count : {power - 1, power, power + 1}) widths.push_back(count);
     if (power == 1'000'000'000'000'000'000) break;  // the last power of ten below 2^63
   }
-  // Each width once, so that the counts' sum, the total, stays a count too.
+  // Each width once, the rest 0: the byte total stays within the 63 bits
+  // that any file's size has.
   for (size_t v = 0; v < widths.size(); ++v) counters.CharCount[v] = widths[v];
   for (auto layout : {output::JsonLayout::Indented, output::JsonLayout::OneLine}) {
     json doc = json::parse(output::JsonDocument(counters, output::OptionFlagSet{}, {"/x", false}, layout));

@@ -4,13 +4,6 @@
 if(NOT QUILVEN_PYTHON_BUILT)
   return()
 endif()
-execute_process(COMMAND ${Python_EXECUTABLE} -c "import pytest"
-  RESULT_VARIABLE QUILVEN_PYTEST_MISSING OUTPUT_QUIET ERROR_QUIET)
-if(QUILVEN_PYTEST_MISSING)
-  message(STATUS "The Python module's tests are left out: they need python3-pytest")
-  return()
-endif()
-
 set(QUILVEN_PYTHON_TEST_ENV
   PYTHONPATH=${CMAKE_BINARY_DIR}/python
   PYTHONDONTWRITEBYTECODE=1
@@ -31,10 +24,18 @@ if(QUILVEN_SANITIZE)
   list(APPEND QUILVEN_PYTHON_TEST_ENV "LD_PRELOAD=${QUILVEN_ASAN_RUNTIME}:libstdc++.so.6"
     ASAN_OPTIONS=detect_leaks=0
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1)
-  # The interpreter that loads the installed module needs them too.
-  set_tests_properties(Install.IntoATreeRunsThereAndUninstalls PROPERTIES ENVIRONMENT
-    "QUILVEN_PYTHON_PRELOAD=${QUILVEN_ASAN_RUNTIME}:libstdc++.so.6")
+  # The install test imports the installed module too.
+  set_property(TEST Install.IntoATreeRunsThereAndUninstalls APPEND PROPERTY ENVIRONMENT
+    "QUILVEN_MODULE_PRELOAD=${QUILVEN_ASAN_RUNTIME}:libstdc++.so.6")
 endif()
+
+execute_process(COMMAND ${Python_EXECUTABLE} -c "import pytest"
+  RESULT_VARIABLE QUILVEN_PYTEST_MISSING OUTPUT_QUIET ERROR_QUIET)
+if(QUILVEN_PYTEST_MISSING)
+  message(STATUS "The Python module's tests are left out: they need python3-pytest")
+  return()
+endif()
+
 
 foreach(area census summary errors dask)
   add_test(NAME Python.${area}

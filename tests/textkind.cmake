@@ -21,3 +21,20 @@ target_link_libraries(textkind_program_tests PRIVATE census_test_support quilven
   GTest::gtest_main)
 add_dependencies(textkind_program_tests quilven)
 gtest_discover_tests(textkind_program_tests)
+
+# The zero bytes by their place, on the vector pass this processor has best
+# and on each lower one: without AVX-512, without AVX2, of other
+# architectures.
+add_executable(zeroplaces_tests ${CMAKE_CURRENT_SOURCE_DIR}/zeroplaces_test.cpp)
+target_link_libraries(zeroplaces_tests PRIVATE quilven_engine GTest::gtest_main)
+gtest_discover_tests(zeroplaces_tests)
+foreach(variant NO_AVX512 SSE2_ONLY PORTABLE_SCAN)
+  string(TOLOWER ${variant} suffix)
+  add_executable(zeroplaces_tests_${suffix} ${CMAKE_CURRENT_SOURCE_DIR}/zeroplaces_test.cpp
+    ${CMAKE_SOURCE_DIR}/engine/zeroplaces.cpp ${CMAKE_SOURCE_DIR}/engine/rangesummary.cpp
+    ${CMAKE_SOURCE_DIR}/engine/blockcount.cpp ${CMAKE_SOURCE_DIR}/engine/utf8verdict.cpp
+    ${CMAKE_SOURCE_DIR}/engine/places.cpp)
+  target_compile_definitions(zeroplaces_tests_${suffix} PRIVATE QUILVEN_${variant})
+  target_link_libraries(zeroplaces_tests_${suffix} PRIVATE GTest::gtest_main)
+  gtest_discover_tests(zeroplaces_tests_${suffix} TEST_PREFIX ${suffix}.)
+endforeach()
