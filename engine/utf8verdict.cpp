@@ -368,6 +368,92 @@ __attribute__((target("avx2"))) bool IsValidStretch(const uint8_t* p, size_t n) 
   return _mm256_testz_si256(c.Error, c.Error) != 0;
 }
 
+#if !defined(QUILVEN_NO_AVX512)
+// The same check 64 bytes a vector, where the processor has AVX-512.
+#define QUILVEN_UTF8_AVX512 1
+#define QUILVEN_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+struct Checker512 {
+  __m512i Error;
+  __m512i Previous;  // the 64 bytes before
+  __m512i ByteOneHigh, ByteOneLow, ByteTwoHigh, Nibble;
+};
+
+QUILVEN_AVX512 inline __m512i Broadcast512(const NibbleTable& table) {
+  return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+}
+
+QUILVEN_AVX512 inline Checker512 MakeChecker512() {
+  Checker512 c;
+  c.Error = _mm512_setzero_si512();
+  c.Previous = _mm512_setzero_si512();
+  c.ByteOneHigh = Broadcast512(ByteOneHighTable);
+  c.ByteOneLow = Broadcast512(ByteOneLowTable);
+  c.ByteTwoHigh = Broadcast512(ByteTwoHighTable);
+  c.Nibble = _mm512_set1_epi8(0x0F);
+  return c;
+}
+
+// The bytes of input shifted by N places, the last N of previous in front:
+// each 16-byte lane beside the lane before it (previous's last for the
+// first), then shifted within the lanes.
+template <int N>
+QUILVEN_AVX512 inline __m512i Before512(__m512i input, __m512i previous) {
+  const __m512i lanesBefore = _mm512_setr_epi64(6, 7, 8, 9, 10, 11, 12, 13);
+  return _mm512_alignr_epi8(input, _mm512_permutex2var_epi64(previous, lanesBefore, input), 16 - N);
+}
+
+QUILVEN_AVX512 inline __m512i HighNibbles512(const Checker512& c, __m512i bytes) {
+  return _mm512_and_si512(_mm512_srli_epi16(bytes, 4), c.Nibble);
+}
+
+QUILVEN_AVX512 inline void CheckVector512(Checker512& c, __m512i input) {
+  __m512i prev1 = Before512<1>(input, c.Previous);
+  __m512i highOne = _mm512_shuffle_epi8(c.ByteOneHigh, HighNibbles512(c, prev1));
+  __m512i lowOne = _mm512_shuffle_epi8(c.ByteOneLow, _mm512_and_si512(prev1, c.Nibble));
+  __m512i highTwo = _mm512_shuffle_epi8(c.ByteTwoHigh, HighNibbles512(c, input));
+  __m512i special = _mm512_and_si512(_mm512_and_si512(highOne, lowOne), highTwo);
+  __m512i third = _mm512_subs_epu8(Before512<2>(input, c.Previous), _mm512_set1_epi8(0x60));
+  __m512i fourth = _mm512_subs_epu8(Before512<3>(input, c.Previous), _mm512_set1_epi8(0x70));
+  __m512i topBits = _mm512_set1_epi8(static_cast<char>(0x80));
+  __m512i must23 = _mm512_and_si512(_mm512_or_si512(third, fourth), topBits);
+  c.Error = _mm512_or_si512(c.Error, _mm512_xor_si512(must23, special));
+  c.Previous = input;
+}
+
+// A lead byte among the last three of the 64 before: a sequence left open.
+QUILVEN_AVX512 inline __m512i OpenAtEnd512(__m512i previous) {
+  alignas(64) std::array<uint8_t, 64> limits;
+  limits.fill(0xFF);
+  limits[61] = 0xEF;
+  limits[62] = 0xDF;
+  limits[63] = 0xBF;
+  return _mm512_subs_epu8(previous, _mm512_load_si512(limits.data()));
+}
+
+QUILVEN_AVX512 bool IsValidStretch512(const uint8_t* p, size_t n) {
+  Checker512 c = MakeChecker512();
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m512i a = _mm512_loadu_si512(p + i);
+    if (_mm512_movepi8_mask(a) == 0) {
+      // ASCII: only a sequence left open before it can be wrong.
+      c.Error = _mm512_or_si512(c.Error, OpenAtEnd512(c.Previous));
+      c.Previous = a;
+      continue;
+    }
+    CheckVector512(c, a);
+  }
+  if (i < n) {
+    __mmask64 left = (uint64_t{1} << (n - i)) - 1;
+    CheckVector512(c, _mm512_maskz_loadu_epi8(left, p + i));
+  }
+  c.Error = _mm512_or_si512(c.Error, OpenAtEnd512(c.Previous));
+  return _mm512_test_epi8_mask(c.Error, c.Error) == 0;
+}
+#undef QUILVEN_AVX512
+#endif
+
 }  // namespace vec
 
 // Where a stretch checked as a whole must end: before a lead byte among its
@@ -388,6 +474,9 @@ void JudgeBody(Utf8RangeState& v, const uint8_t* p, size_t from, size_t to, int6
   uint64_t shift = uint64_t{v.State} * 8;
 #if QUILVEN_UTF8_AVX2
   const bool vectors = ProcessorHasAvx2();
+#if QUILVEN_UTF8_AVX512
+  const bool wideVectors = ProcessorHasAvx512Vbmi2();
+#endif
   bool faultsLately = false;
 #endif
   for (size_t k = from; k < to;) {
@@ -402,7 +491,13 @@ void JudgeBody(Utf8RangeState& v, const uint8_t* p, size_t from, size_t to, int6
       if (shift == 0) {
         // It ends there too; the next one begins where this one ends.
         size_t cut = EndBeforeOpenLead(p, k, end);
-        if (vec::IsValidStretch(p + k, cut - k)) {
+#if QUILVEN_UTF8_AVX512
+        bool valid = wideVectors ? vec::IsValidStretch512(p + k, cut - k)
+                                 : vec::IsValidStretch(p + k, cut - k);
+#else
+        bool valid = vec::IsValidStretch(p + k, cut - k);
+#endif
+        if (valid) {
           k = cut;
           if (end < to) continue;
         }

@@ -1,5 +1,5 @@
-# Tests of the UTF-8 verdict, on this processor and on the plain path that
-# processors without AVX2 take.
+# Tests of the UTF-8 verdict, on this processor, on the AVX2 path and on the
+# plain path that processors without AVX2 take.
 add_executable(utf8_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_verdict_test.cpp)
 target_link_libraries(utf8_tests PRIVATE quilven_engine_reference GTest::gtest_main)
 gtest_discover_tests(utf8_tests)
@@ -9,6 +9,13 @@ add_executable(utf8_tests_portable_scan ${CMAKE_CURRENT_SOURCE_DIR}/utf8_verdict
 target_compile_definitions(utf8_tests_portable_scan PRIVATE QUILVEN_PORTABLE_SCAN)
 target_link_libraries(utf8_tests_portable_scan PRIVATE GTest::gtest_main)
 gtest_discover_tests(utf8_tests_portable_scan TEST_PREFIX portable_scan.)
+
+# The AVX2 check where the processor has AVX-512 too.
+add_executable(utf8_tests_no_avx512 ${CMAKE_CURRENT_SOURCE_DIR}/utf8_verdict_test.cpp
+  ${CMAKE_SOURCE_DIR}/engine/utf8verdict.cpp ${CMAKE_SOURCE_DIR}/engine/reference.cpp)
+target_compile_definitions(utf8_tests_no_avx512 PRIVATE QUILVEN_NO_AVX512)
+target_link_libraries(utf8_tests_no_avx512 PRIVATE GTest::gtest_main)
+gtest_discover_tests(utf8_tests_no_avx512 TEST_PREFIX no_avx512.)
 
 # The option and the report's lines.
 add_executable(utf8_option_tests ${CMAKE_CURRENT_SOURCE_DIR}/utf8_option_test.cpp)

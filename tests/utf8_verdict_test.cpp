@@ -214,6 +214,23 @@ TEST(Utf8RangeState, CraftedCasesInsideLongValidText) {
   }
 }
 
+// Each crafted case inside ASCII, at every place of two 64-byte vectors:
+// the bytes of the vector check's neighbouring lanes are then ASCII too, so
+// a fault seen only across a lane's edge has nothing else to give it away.
+TEST(Utf8RangeState, CraftedCasesInsideAsciiText) {
+  for (const Case& c : CraftedCases()) {
+    for (size_t shift = 0; shift < 128; ++shift) {
+      Bytes in(200 + shift, 'a');
+      in.insert(in.end(), c.Input.begin(), c.Input.end());
+      in.insert(in.end(), 300, 'b');
+      Utf8RangeState whole = FastVerdict(in, 0, in.size());
+      ASSERT_EQ(engine::FinishVerdict(whole, CountsOf(in)), engine::JudgeReference(in))
+          << c.Name << " at " << shift;
+      ASSERT_EQ(whole, PlainVerdict(in)) << c.Name << " at " << shift;
+    }
+  }
+}
+
 // The same figures when the bytes are handed over in pieces, as the census
 // reads them.
 TEST(Utf8RangeState, JudgingOnInPiecesIsJudgingAtOnce) {
