@@ -22,6 +22,8 @@ constexpr uint8_t HT = 9, VT = 11, FF = 12, Blank = 32, Del = 0x7F;
 
 constexpr bool IsWhite(uint8_t b) { return b == Blank || b == HT || b == VT || b == FF; }
 constexpr size_t Index(PlaceKind k) { return static_cast<size_t>(k); }
+constexpr uint32_t KindBit(PlaceKind k) { return uint32_t{1} << Index(k); }
+constexpr uint32_t AllKinds = (uint32_t{1} << PlaceKindCount) - 1;
 
 bool Full(const PlaceScan& s, PlaceKind k) {
   return static_cast<int64_t>(s.Out.Found[Index(k)].size()) >= s.Out.Settings.Limit;
@@ -194,6 +196,58 @@ void Step(PlaceScan& s, uint8_t b) {
   }
 }
 
+// What Decode does with a byte above 127 where no UTF-8 fault is wanted.
+void QuietHighByte(PlaceScan& s, uint8_t b) {
+  OpenLine& l = s.Line;
+  if (l.Need > 0) {
+    if (b >= l.NextLow && b <= l.NextHigh) {
+      l.NextLow = 0x80;
+      l.NextHigh = 0xBF;
+      if (--l.Need == 0) l.Chars++;
+      return;
+    }
+    l.Need = 0;
+    l.WellFormed = false;
+  }
+  LeadRule rule = RuleOf(b);
+  if (rule.Length == 0) {
+    l.WellFormed = false;
+    return;
+  }
+  l.Sequence = Here(s, s.At);
+  l.Need = static_cast<uint8_t>(rule.Length - 1);
+  l.NextLow = rule.Low;
+  l.NextHigh = rule.High;
+}
+
+// Step over bytes. A printable ASCII byte past the line's leading white
+// space, with no CR before it and no UTF-8 sequence open, is none of the
+// kinds: it only moves the column on and ends a run of white space, so it
+// is taken here without Step's bookkeeping. The chunks that fail the
+// vector tests are mostly such bytes around the few that matter.
+// So is a byte above 127 there once no place of such bytes is wanted: it
+// only moves the line's decoder on.
+void StepBytes(PlaceScan& s, const uint8_t* p, size_t n) {
+  OpenLine& l = s.Line;
+  bool highQuiet = Full(s, PlaceKind::High) && (!s.Out.Settings.Utf8 || Full(s, PlaceKind::Utf8));
+  for (size_t k = 0; k < n && !l.Ended; ++k) {
+    uint8_t b = p[k];
+    if (l.PendingCr || s.InIndent) {
+      Step(s, b);
+    } else if (b > Blank && b < Del && l.Need == 0) {
+      l.White = false;
+      l.Chars++;
+      s.At++;
+    } else if (b >= 0x80 && highQuiet) {
+      l.White = false;
+      QuietHighByte(s, b);
+      s.At++;
+    } else {
+      Step(s, b);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The quiet chunks: 64 bytes of plain ASCII text (printable, blanks, LF)
 // with no blank beside an LF and nothing pending change the state in a few
@@ -340,6 +394,9 @@ struct Wants {
   // The wanted bytes by their nibbles: a byte is wanted where the entry of
   // its low nibble and that of its high nibble share a bit.
   std::array<uint8_t, 16> Low{}, High4{};
+  // Any byte wanted by the tables; once none is (the first of each kind
+  // found), the tables are not looked up.
+  bool Bytes = false;
 };
 
 struct RichMasks {
@@ -350,6 +407,7 @@ __attribute__((target("avx2"))) inline __m256i Equal(__m256i a, uint8_t b) {
   return _mm256_cmpeq_epi8(a, _mm256_set1_epi8(static_cast<char>(b)));
 }
 
+template <bool Bytes>
 __attribute__((target("avx2"))) inline uint32_t RichBad(__m256i v, __m256i next, const Wants& w,
                                                         __m256i lowTable, __m256i highTable,
                                                         uint32_t& lf, uint32_t& white,
@@ -363,16 +421,19 @@ __attribute__((target("avx2"))) inline uint32_t RichBad(__m256i v, __m256i next,
   // A blank before a line end, an indented line.
   __m256i bad = _mm256_or_si256(_mm256_and_si256(ws, _mm256_or_si256(nl, nc)),
                                 _mm256_and_si256(l, nextIndent));
-  if (w.LoneCr) bad = _mm256_or_si256(bad, _mm256_andnot_si256(nl, c));
-  if (w.CrLf) bad = _mm256_or_si256(bad, c);
-  __m256i nibble = _mm256_set1_epi8(0x0F);
-  __m256i byLow = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(v, nibble));
-  __m256i byHigh = _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-  __m256i wanted = _mm256_and_si256(byLow, byHigh);
-  bad = _mm256_or_si256(bad, _mm256_andnot_si256(Equal(wanted, 0), _mm256_set1_epi8(-1)));
   lf = static_cast<uint32_t>(_mm256_movemask_epi8(l));
   white = static_cast<uint32_t>(_mm256_movemask_epi8(ws));
   high = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+  if (w.LoneCr) bad = _mm256_or_si256(bad, _mm256_andnot_si256(nl, c));
+  if (w.CrLf) bad = _mm256_or_si256(bad, c);
+  if (Bytes) {
+    __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i byLow = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(v, nibble));
+    __m256i byHigh =
+        _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    __m256i wanted = _mm256_and_si256(byLow, byHigh);
+    bad = _mm256_or_si256(bad, _mm256_andnot_si256(Equal(wanted, 0), _mm256_set1_epi8(-1)));
+  }
   uint32_t result = static_cast<uint32_t>(_mm256_movemask_epi8(bad));
   if (w.LoneLf) {
     // An LF after anything but CR, seen from the byte before it (an LF that
@@ -382,6 +443,7 @@ __attribute__((target("avx2"))) inline uint32_t RichBad(__m256i v, __m256i next,
   return result;
 }
 
+template <bool Bytes>
 __attribute__((target("avx2"))) uint64_t Avx2Rich(const uint8_t* p, size_t chunks, const Wants& w,
                                                   RichMasks* out) {
   const __m256i lowTable = _mm256_broadcastsi128_si256(
@@ -393,9 +455,9 @@ __attribute__((target("avx2"))) uint64_t Avx2Rich(const uint8_t* p, size_t chunk
     const auto* q = reinterpret_cast<const __m256i*>(p + c * ChunkSize);
     const auto* next = reinterpret_cast<const __m256i*>(p + c * ChunkSize + 1);
     uint32_t lf0, lf1, white0, white1, high0, high1;
-    uint32_t bad0 = RichBad(_mm256_loadu_si256(q), _mm256_loadu_si256(next), w, lowTable,
+    uint32_t bad0 = RichBad<Bytes>(_mm256_loadu_si256(q), _mm256_loadu_si256(next), w, lowTable,
                             highTable, lf0, white0, high0);
-    uint32_t bad1 = RichBad(_mm256_loadu_si256(q + 1), _mm256_loadu_si256(next + 1), w, lowTable,
+    uint32_t bad1 = RichBad<Bytes>(_mm256_loadu_si256(q + 1), _mm256_loadu_si256(next + 1), w, lowTable,
                             highTable, lf1, white1, high1);
     uint64_t bad = bad0 | uint64_t{bad1} << 32;
     out[c] = {lf0 | uint64_t{lf1} << 32, white0 | uint64_t{white1} << 32,
@@ -406,12 +468,13 @@ __attribute__((target("avx2"))) uint64_t Avx2Rich(const uint8_t* p, size_t chunk
 }
 
 uint64_t RichChunks(const uint8_t* p, size_t chunks, size_t size, const Wants& w, RichMasks* out) {
-  if (chunks * ChunkSize < size) return Avx2Rich(p, chunks, w, out);
-  uint64_t plain = Avx2Rich(p, chunks - 1, w, out);
+  auto richOf = w.Bytes ? Avx2Rich<true> : Avx2Rich<false>;
+  if (chunks * ChunkSize < size) return richOf(p, chunks, w, out);
+  uint64_t plain = richOf(p, chunks - 1, w, out);
   std::array<uint8_t, ChunkSize + 1> last;
   std::memcpy(last.data(), p + (chunks - 1) * ChunkSize, ChunkSize);
   last[ChunkSize] = 'x';
-  return plain | Avx2Rich(last.data(), 1, w, out + chunks - 1) << (chunks - 1);
+  return plain | richOf(last.data(), 1, w, out + chunks - 1) << (chunks - 1);
 }
 #endif
 
@@ -585,22 +648,25 @@ void CatchUpLines(PlaceScan& s, int64_t lines) {
 }
 
 #if QUILVEN_PLACES_X86
-Wants WantsOf(const PlaceScan& s) {
+// present: the kinds that may occur in the bytes scanned (bit by PlaceKind).
+Wants WantsOf(const PlaceScan& s, uint32_t present) {
+  auto wanted = [&](PlaceKind k) { return (present >> Index(k) & 1) && !Full(s, k); };
   Wants w;
-  w.High = !Full(s, PlaceKind::High) || (s.Out.Settings.Utf8 && !Full(s, PlaceKind::Utf8));
-  w.CrLf = !Full(s, PlaceKind::CrLf);
-  w.LoneCr = !Full(s, PlaceKind::LoneCr);
-  w.LoneLf = !Full(s, PlaceKind::LoneLf);
+  w.High = (present >> Index(PlaceKind::High) & 1) &&
+           (!Full(s, PlaceKind::High) || (s.Out.Settings.Utf8 && !Full(s, PlaceKind::Utf8)));
+  w.CrLf = wanted(PlaceKind::CrLf);
+  w.LoneCr = wanted(PlaceKind::LoneCr);
+  w.LoneLf = wanted(PlaceKind::LoneLf);
   // High nibbles 0, 1, 7 and 8..F each have a bit.
   w.High4[0] = 1;
   w.High4[1] = 2;
   w.High4[7] = 4;
   for (size_t h = 8; h < 16; ++h) w.High4[h] = 8;
   auto want = [&](uint8_t b) { w.Low[b & 15] |= w.High4[b >> 4]; };
-  if (!Full(s, PlaceKind::Nul)) want(0);
-  if (!Full(s, PlaceKind::Esc)) want(ESC);
-  if (!Full(s, PlaceKind::Sub)) want(SUB);
-  if (!Full(s, PlaceKind::Control)) {
+  if (wanted(PlaceKind::Nul)) want(0);
+  if (wanted(PlaceKind::Esc)) want(ESC);
+  if (wanted(PlaceKind::Sub)) want(SUB);
+  if (wanted(PlaceKind::Control)) {
     for (uint8_t b = 1; b < 0x20; ++b) {
       if (b != HT && b != LF && b != CR && b != ESC && b != SUB) want(b);
     }
@@ -609,6 +675,7 @@ Wants WantsOf(const PlaceScan& s) {
   if (w.High) {
     for (size_t l = 0; l < 16; ++l) w.Low[l] |= 8;
   }
+  w.Bytes = std::any_of(w.Low.begin(), w.Low.end(), [](uint8_t bits) { return bits != 0; });
   return w;
 }
 
@@ -681,11 +748,17 @@ void SkipRichChunk(PlaceScan& s, const uint8_t* p, const RichMasks& m) {
 
 // censusLines: the range's LFs up to the end of bytes, or -1 where unknown;
 // special: the bytes may hold a special byte.
-void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines, bool special) {
+// present: the kinds of byte the bytes may hold (bit by PlaceKind, as the
+// census's counts say); a CR pending before them may begin either kind of
+// line end.
+void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines, bool special,
+              uint32_t present) {
+  if (s.Line.PendingCr) present |= KindBit(PlaceKind::CrLf) | KindBit(PlaceKind::LoneCr);
   const uint8_t* p = bytes.data();
   size_t n = bytes.size(), i = 0;
 #if !QUILVEN_PLACES_X86
   (void)special;
+  (void)present;
 #endif
   size_t exact = 0;  // s.Lines counts the LFs before p + exact
   bool behind = false;
@@ -700,7 +773,7 @@ void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines,
         ProcessorHasAvx2()) {
       size_t chunks = std::min(BatchChunks, (n - i) / ChunkSize);
       std::array<RichMasks, BatchChunks> masks;
-      Wants wants = WantsOf(s);
+      Wants wants = WantsOf(s, present);
       uint64_t quiet = RichChunks(p + i, chunks, n - i, wants, masks.data());
       for (size_t c = 0; c < chunks && !s.Line.Ended; ++c, i += ChunkSize) {
         if ((quiet >> c & 1) && EntersRich(s, p + i, masks[c], wants)) {
@@ -709,9 +782,9 @@ void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines,
           SkipRichChunk(s, p + i, masks[c]);
         } else {
           catchUp();
-          for (size_t k = 0; k < ChunkSize && !s.Line.Ended; ++k) Step(s, p[i + k]);
+          StepBytes(s, p + i, ChunkSize);
           // What is wanted may have been found.
-          wants = WantsOf(s);
+          wants = WantsOf(s, present);
         }
       }
       continue;
@@ -732,7 +805,7 @@ void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines,
           i += run * ChunkSize;
         } else {
           catchUp();
-          for (size_t k = 0; k < ChunkSize && !s.Line.Ended; ++k) Step(s, p[i + k]);
+          StepBytes(s, p + i, ChunkSize);
           ++c;
           i += ChunkSize;
         }
@@ -750,7 +823,7 @@ void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines,
         c += run;
         i += run * ChunkSize;
       } else {
-        for (size_t k = 0; k < ChunkSize && !s.Line.Ended; ++k) Step(s, p[i + k]);
+        StepBytes(s, p + i, ChunkSize);
         ++c;
         i += ChunkSize;
       }
@@ -762,7 +835,7 @@ void ScanBody(PlaceScan& s, std::span<const uint8_t> bytes, int64_t censusLines,
     behind = false;
   }
   catchUp();
-  for (; i < n && !s.Line.Ended; ++i) Step(s, p[i]);
+  StepBytes(s, p + i, n - i);
 }
 
 // A line that ends at `at` and began at `start`: the longest so far?
@@ -827,6 +900,30 @@ void FindLongest(PlaceScan& s, std::span<const uint8_t> bytes) {
 
 // The bytes the quiet chunks must not hold, as the census counts them: all
 // but LF and 20h..7Eh.
+// The census's counts of the kinds of byte whose places the vector tests
+// look for, in the order of PresentKinds.
+std::array<int64_t, 7> KindCounts(const std::array<int64_t, 256>& c) {
+  int64_t control = c[Del], high = 0;
+  for (size_t b = 1; b < 0x20; ++b) {
+    if (b != HT && b != LF && b != CR && b != ESC && b != SUB) control += c[b];
+  }
+  for (size_t b = 0x80; b < 0x100; ++b) high += c[b];
+  return {c[0], control, c[ESC], c[SUB], high, c[CR], c[LF]};
+}
+
+// The kinds that may occur where the counts moved from before to now.
+uint32_t PresentKinds(const std::array<int64_t, 7>& before, const std::array<int64_t, 7>& now) {
+  constexpr std::array<uint32_t, 7> bits{
+      KindBit(PlaceKind::Nul),  KindBit(PlaceKind::Control), KindBit(PlaceKind::Esc),
+      KindBit(PlaceKind::Sub),  KindBit(PlaceKind::High) | KindBit(PlaceKind::Utf8),
+      KindBit(PlaceKind::CrLf) | KindBit(PlaceKind::LoneCr), KindBit(PlaceKind::LoneLf)};
+  uint32_t present = 0;
+  for (size_t k = 0; k < bits.size(); ++k) {
+    if (now[k] != before[k]) present |= bits[k];
+  }
+  return present;
+}
+
 int64_t SpecialCount(const std::array<int64_t, 256>& counts) {
   int64_t special = 0;
   for (size_t b = 0; b < 256; ++b) {
@@ -859,6 +956,9 @@ void ScanPlaces(PlaceScan& s, std::span<const uint8_t> bytes, const CensusCounte
   int64_t special = SpecialCount(census.CharCount);
   bool anySpecial = special != s.CensusSpecial;
   s.CensusSpecial = special;
+  std::array<int64_t, 7> kinds = KindCounts(census.CharCount);
+  uint32_t present = PresentKinds(s.CensusKinds, kinds);
+  s.CensusKinds = kinds;
   if (!s.On || s.Stopped || s.Beyond || bytes.empty()) return;
   for (size_t i = 0; i < bytes.size() && s.Out.Length + static_cast<int64_t>(i) < 3; ++i)
     s.Out.First[static_cast<size_t>(s.Out.Length) + i] = bytes[i];
@@ -879,7 +979,7 @@ void ScanPlaces(PlaceScan& s, std::span<const uint8_t> bytes, const CensusCounte
     StartLine(s, s.At);
     bytes = bytes.subspan(lead);
   }
-  ScanBody(s, bytes, censusLines, anySpecial);
+  ScanBody(s, bytes, censusLines, anySpecial, present);
 }
 
 bool WantsBytesBeyond(const PlaceScan& s) {
@@ -899,7 +999,7 @@ void ScanPlacesBeyond(PlaceScan& s, std::span<const uint8_t> bytes) {
       s.Stopped = true;
     }
   }
-  ScanBody(s, bytes, -1, true);
+  ScanBody(s, bytes, -1, true, AllKinds);
 }
 
 RangePlaces FinishPlaceScan(PlaceScan& s) {

@@ -146,6 +146,7 @@ struct PlaceScan {
   int64_t Lines = 0;     // LFs of the range before At
   int64_t LastCensusMax = -1;
   int64_t CensusSpecial = 0;  // the census's count of special bytes so far
+  std::array<int64_t, 7> CensusKinds{};  // its counts of the kinds of byte so far
   OpenLine Line;
   // The leading white space of the line in progress.
   bool InIndent = false;

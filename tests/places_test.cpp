@@ -244,5 +244,45 @@ TEST(Places, KindsAtTheEdgesOfQuietChunks) {
   }
 }
 
+// A kind that first occurs in a late piece, after pieces the census says
+// hold none of it, in CR-LF or LF text, then LF lines with a byte above 127
+// (so that the chunks are judged as text that is not plain): a CR LF cut
+// between two pieces leaves the second without a CR.
+TEST(Places, KindsInPiecesAfterPiecesWithoutThem) {
+  // (With many places wanted, none of the kinds is full.)
+  for (PlaceSettings settings : {PlaceSettings{3, -1, false}, PlaceSettings{2, -1, true},
+                                 PlaceSettings{1000, -1, false}})
+  for (size_t piece : {256u, 4096u})
+  for (size_t at = piece - 70; at < piece + 70; at += 5) {
+    for (const char* kind : {"\r", "\r\n", "\x00", "\x1b", "\x1a", "\x7f", "\xc3\xa9", "\xff", "\n", " \r\n"}) {
+      std::string crlf, lf;
+      while (crlf.size() < 2 * piece) crlf += "words on a line\r\n";
+      while (lf.size() < 2 * piece) lf += "words on a l\xefne\n";
+      for (const std::string& before : {crlf, lf}) {
+        Bytes in = Of(before.substr(0, at) + kind + lf);
+        std::string want = Show(Reference(in, false, settings));
+        ASSERT_EQ(Show(SplitPlaces(in, {}, piece, false, settings)), want) << piece << " " << at << kind;
+        ASSERT_EQ(Show(SplitPlaces(in, {}, at + 1, false, settings)), want) << piece << " " << at << kind;
+      }
+    }
+  }
+}
+
+// UTF-8 sequences, well-formed, ill-formed and cut short, before a trailing
+// blank in the same line, where the places of bytes above 127 are all found
+// already (the first line's): the columns in characters after them.
+TEST(Places, SequencesBeforeAPlaceOnceNoHighByteIsWanted) {
+  for (PlaceSettings settings : {PlaceSettings{1, -1, false}, PlaceSettings{1, -1, true}})
+  for (size_t at = 0; at < 140; ++at) {
+    for (const char* seq : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe0\x80\x80",
+                            "\xe0\xa0\x80", "\xed\xa0\x80", "\xf0\x80\x80\x80", "\xf4\x90\x80\x80",
+                            "\xc3", "\xe2\x82", "\x80", "\xc0\xaf"}) {
+      Bytes in = Of("\xff\n" + std::string(at, 'a') + seq + "b \n" + std::string(100, 'c') + "\n");
+      std::string want = Show(Reference(in, false, settings));
+      ASSERT_EQ(Show(SplitPlaces(in, {}, 4096, false, settings)), want) << at << seq;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine
