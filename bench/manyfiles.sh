@@ -45,8 +45,6 @@ bytes=$(xargs -0 cat <"$list" 2>/dev/null | wc -c)
 echo "List: $count files, $bytes bytes; $(nproc) processors; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Each figure: the median of $runs runs after one warm-up run (the files in the page cache)."
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # One command, timed: prints "seconds peak-RSS-KiB".
 timed() {
   /usr/bin/time -o "$dir/time" -f '%e %M' "$@" >/dev/null 2>/dev/null || true

@@ -33,7 +33,6 @@ git config --global user.name bench
 git config --global user.email bench@example.org
 git config --global init.defaultBranch main
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 seconds() {  # command... : its wall seconds, its output thrown away
   /usr/bin/time -o "$dir/time" -f '%e' "$@" >/dev/null 2>/dev/null || true
   tail -1 "$dir/time"

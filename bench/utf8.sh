@@ -14,10 +14,6 @@ set -euo pipefail
 source "$(dirname "$0")/settings.sh"
 bench_require
 
-cpu=${BENCH_CPU:-$(($(nproc) - 1))}
-one_cpu=()
-if [ "$cpu" != none ] && command -v taskset >/dev/null; then one_cpu=(taskset -c "$cpu"); fi
-
 dir=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/quilven-utf8-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
@@ -38,17 +34,6 @@ bytes=$((mib * 1024 * 1024))
 # the program has workers at all.
 configs=("one worker")
 if grep -q QUILVEN_THREADS "$quilven" 2>/dev/null; then configs+=("all workers"); fi
-run_config() {  # config, command...
-  local config=$1; shift
-  if [ "$config" = "one worker" ]; then
-    env QUILVEN_THREADS=1 "${one_cpu[@]}" "$@"
-  else
-    env -u QUILVEN_THREADS "$@"
-  fi
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 summary=()
 echo "Load when the runs began: $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null) on $(nproc) processors."
 echo "one worker: QUILVEN_THREADS=1${one_cpu:+ on processor $cpu}; all workers: the program's own choice."
