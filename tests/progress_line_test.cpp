@@ -117,17 +117,8 @@ class ProgressLine : public ::testing::Test {
     return false;
   }
 
-  bool AnyRowHolds(const std::string& text) {
-    for (int row = 1; row <= 25; ++row)
-      if (vt::RowText(term, row).find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  std::string Screen() {
-    std::string all;
-    for (int row = 1; row <= 25; ++row) all += vt::RowText(term, row) + "|";
-    return all;
-  }
+  bool AnyRowHolds(const std::string& text) { return vt::AnyRowHolds(term, text); }
+  std::string Screen() { return vt::ScreenText(term); }
 
   // Closes the input and waits for the end; the exit code.
   int Finish() {

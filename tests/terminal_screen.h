@@ -59,6 +59,20 @@ inline std::string RowText(const Terminal& t, int row) {
   return text;
 }
 
+// Whether any row holds the text.
+inline bool AnyRowHolds(const Terminal& t, std::string_view text) {
+  for (int row = 1; row <= t.Rows; ++row)
+    if (RowText(t, row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Every row, each ended by '|': the whole screen in a test's message.
+inline std::string ScreenText(const Terminal& t) {
+  std::string all;
+  for (int row = 1; row <= t.Rows; ++row) all += RowText(t, row) + "|";
+  return all;
+}
+
 // Cursor column and row from 1.
 inline std::pair<int, int> Cursor(const Terminal& t) {
   VTermPos pos{};
